@@ -1,0 +1,37 @@
+# The Snap7 S7 library, built as a shared library from the sources that
+# scripts/fetch-snap7 unpacks under the build tree. The product never links it:
+# it is copied beside the velkast binary and loaded at run time.
+set(SNAP7_DIR "${CMAKE_SOURCE_DIR}/build/_deps/snap7" CACHE PATH "Unpacked Snap7 sources")
+
+execute_process(
+  COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/fetch-snap7" "${SNAP7_DIR}"
+  RESULT_VARIABLE snap7_fetch_result)
+if(NOT snap7_fetch_result EQUAL 0)
+  message(FATAL_ERROR "Snap7 sources could not be fetched or failed their integrity check "
+                      "(see the fetch-snap7 message above); the build stops here.")
+endif()
+
+file(GLOB snap7_sources CONFIGURE_DEPENDS
+  "${SNAP7_DIR}/src/sys/*.cpp" "${SNAP7_DIR}/src/core/*.cpp")
+list(APPEND snap7_sources "${SNAP7_DIR}/src/lib/snap7_libmain.cpp")
+if(WIN32)
+  list(APPEND snap7_sources "${SNAP7_DIR}/src/lib/snap7.def")
+endif()
+
+add_library(snap7 SHARED ${snap7_sources})
+target_include_directories(snap7 PRIVATE
+  "${SNAP7_DIR}/src/sys" "${SNAP7_DIR}/src/core" "${SNAP7_DIR}/src/lib")
+target_compile_options(snap7 PRIVATE -w)
+set_target_properties(snap7 PROPERTIES
+  OUTPUT_NAME snap7
+  RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
+  LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+if(WIN32)
+  set_target_properties(snap7 PROPERTIES PREFIX "")
+  target_link_libraries(snap7 PRIVATE ws2_32 winmm iphlpapi)
+  target_link_options(snap7 PRIVATE -static -static-libgcc -static-libstdc++)
+else()
+  find_package(Threads REQUIRED)
+  target_link_libraries(snap7 PRIVATE Threads::Threads)
+endif()
+set(SNAP7_LICENSE "${SNAP7_DIR}/lgpl-3.0.txt")

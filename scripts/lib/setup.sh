@@ -1,0 +1,51 @@
+# Shared steps of the project's scripts: installing, building, running as the
+# host of simulated PLCs. Sourced, not run.
+
+packages=(cmake ninja-build g++ libgtest-dev googletest g++-mingw-w64-x86-64-posix wine64 libxml2-utils)
+
+# Installs the Debian packages that are not there yet.
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  command -v npm >/dev/null || missing+=(npm)  # fetches the S7 library's sources
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "== installing ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+build_linux() {
+  echo "== building linux"
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux
+}
+
+build_windows() {
+  echo "== building windows"
+  cmake --preset windows -DVELKAST_NATIVE_PLCSIM="$root/build/linux/plcsim" >/dev/null
+  cmake --build --preset windows
+}
+
+wine_program() {
+  command -v wine64 2>/dev/null || command -v wine 2>/dev/null || echo /usr/lib/wine/wine64
+}
+
+# Creates the Wine prefix named by WINEPREFIX and waits until it is ready.
+wine_init() {
+  "$(wine_program)" wineboot --init >/dev/null 2>&1 || true
+  wineserver -w 2>/dev/null || /usr/lib/wine/wineserver -w 2>/dev/null || true
+}
+
+# Runs a command where it may listen on port 102: as root directly, otherwise
+# in a user and network namespace of its own with loopback up.
+as_plc_host() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  else
+    unshare --user --map-root-user --net bash -c 'ip link set lo up && exec "$@"' bash "$@"
+  fi
+}

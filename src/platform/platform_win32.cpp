@@ -1,0 +1,177 @@
+// The operating-system layer on Windows.
+#include "platform/platform.h"
+
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <ext/stdio_filebuf.h>
+
+namespace velkast::platform {
+
+namespace {
+
+// The system's text for the last error, without its line end.
+std::string lastErrorText() {
+  const DWORD code = ::GetLastError();
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+      0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = length && text ? std::string(text, length) : "error " + std::to_string(code);
+  if (text) ::LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+    message.pop_back();
+  return message;
+}
+
+DWORD attributesOf(const std::string& path) { return ::GetFileAttributesA(path.c_str()); }
+
+}  // namespace
+
+char pathSeparator() { return '\\'; }
+
+std::string pathFilePath() { return "C:\\Prtg_Path.Txt"; }
+
+bool namesDrive(std::string_view basePath) { return basePath.find(':') != std::string_view::npos; }
+
+std::string libraryFileName() { return "snap7.dll"; }
+
+bool isRegularFile(const std::string& path) {
+  const DWORD attributes = attributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool isDirectory(const std::string& path) {
+  const DWORD attributes = attributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::unique_ptr<std::streambuf> createSharedReadFile(const std::string& path, std::string& error) {
+  // Readers may look in; a second writer's CreateFileA fails with a sharing
+  // violation and so never empties this file.
+  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = path + ": " + lastErrorText();
+    return nullptr;
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+  if (fd < 0) {
+    error = path + ": no descriptor for the file handle";
+    ::CloseHandle(file);
+    return nullptr;
+  }
+  // The buffer closes the descriptor, and with it the handle, when destroyed.
+  return std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out | std::ios::binary);
+}
+
+TimeOfDay localTimeOfDay() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  return {now.wHour, now.wMinute, now.wSecond};
+}
+
+void sleepMilliseconds(int milliseconds) { ::Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0); }
+
+std::string currentDirectory() {
+  const DWORD size = ::GetCurrentDirectoryA(0, nullptr);
+  if (size == 0) return {};
+  std::string buffer(size, '\0');
+  const DWORD length = ::GetCurrentDirectoryA(size, buffer.data());
+  buffer.resize(length < size ? length : 0);
+  return buffer;
+}
+
+std::string executableDirectory() {
+  std::string buffer(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD length = ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  const std::size_t slash = buffer.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : buffer.substr(0, slash);
+}
+
+void setBinaryStandardOutput() {
+  std::fflush(stdout);
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+}
+
+LibraryHandle loadLibrary(const std::string& folder, const std::string& fileName, std::string& error) {
+  const std::string fullPath = folder + "\\" + fileName;
+  if (HMODULE library = ::LoadLibraryExA(fullPath.c_str(), nullptr,
+                                         LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS))
+    return library;
+  error = fullPath + ": " + lastErrorText();
+  // The default search without the current directory: the application's
+  // folder, System32 and the folders added to the process's DLL search.
+  if (HMODULE library = ::LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)) {
+    error.clear();
+    return library;
+  }
+  error += "; " + fileName + ": " + lastErrorText();
+  return nullptr;
+}
+
+void* findSymbol(LibraryHandle library, const char* name) {
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void freeLibrary(LibraryHandle library) {
+  if (library) ::FreeLibrary(static_cast<HMODULE>(library));
+}
+
+namespace {
+
+// The jump target of the guarded call in progress on this thread. An exception
+// handler can reach no other state; it is set only while runGuarded runs.
+thread_local void** guardTarget = nullptr;
+
+[[noreturn]] void resumeAfterFault() { __builtin_longjmp(guardTarget, 1); }
+
+LONG CALLBACK onFault(EXCEPTION_POINTERS* exception) {
+  if (!guardTarget) return EXCEPTION_CONTINUE_SEARCH;
+  switch (exception->ExceptionRecord->ExceptionCode) {
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+    case EXCEPTION_PRIV_INSTRUCTION:
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_IN_PAGE_ERROR:
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+      break;
+    default:
+      return EXCEPTION_CONTINUE_SEARCH;
+  }
+  // Resume in ordinary code, not inside the exception dispatch, and jump from
+  // there back into runGuarded; the stack stays where the fault left it.
+  CONTEXT* context = exception->ContextRecord;
+  context->Rsp = ((context->Rsp - 256) & ~DWORD64{15}) - 8;
+  context->Rip = reinterpret_cast<DWORD64>(&resumeAfterFault);
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+}  // namespace
+
+bool runGuarded(void (*body)(void*), void* context) {
+  void* const handler = ::AddVectoredExceptionHandler(1, onFault);
+  void* target[5];
+  void** const outer = guardTarget;
+  volatile bool returned = false;  // survives the jump back
+  if (__builtin_setjmp(target) == 0) {
+    guardTarget = target;
+    body(context);
+    returned = true;
+  }
+  guardTarget = outer;
+  if (handler) ::RemoveVectoredExceptionHandler(handler);
+  return returned;
+}
+
+}  // namespace velkast::platform

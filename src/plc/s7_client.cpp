@@ -1,0 +1,125 @@
+#include "plc/s7_client.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace velkast {
+
+double plcDateTimeValue(const PlcDateTimeRecord& record) {
+  using namespace std::chrono;
+  const auto field = [](int32_t value) { return static_cast<unsigned>(static_cast<uint16_t>(value)); };
+  const unsigned yearNumber = field(record.Year) + 1900;
+  const unsigned monthNumber = field(record.Month) + 1;
+  const unsigned dayNumber = field(record.Day);
+  const unsigned hour = field(record.Hour), minute = field(record.Minute), second = field(record.Second);
+  if (yearNumber < 1 || yearNumber > 9999 || hour >= 24 || minute >= 60 || second >= 60) return 0.0;
+  const year_month_day date{year{static_cast<int>(yearNumber)}, month{monthNumber}, day{dayNumber}};
+  if (!date.ok()) return 0.0;
+  const double days = (sys_days{date} - sys_days{year{1899} / December / 30}).count();
+  const double time = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
+  // Before the epoch the time of day still counts forward from midnight, so it
+  // is taken away from the (negative) day number.
+  return days >= 0 ? days + time : days - time;
+}
+
+TS7Client::~TS7Client() {
+  destroy();
+  platform::freeLibrary(library_);
+}
+
+bool TS7Client::load(const std::string& folder, const std::string& fileName, std::string& error) {
+  if (library_) return true;
+  platform::LibraryHandle library = platform::loadLibrary(folder, fileName, error);
+  if (!library) return false;
+  Api api{};
+  const struct {
+    const char* name;
+    void* slot;
+  } functions[] = {
+      {"Cli_Create", &api.Create},
+      {"Cli_Destroy", &api.Destroy},
+      {"Cli_SetConnectionType", &api.SetConnectionType},
+      {"Cli_ConnectTo", &api.ConnectTo},
+      {"Cli_GetConnected", &api.GetConnected},
+      {"Cli_SetConnectionParams", &api.SetConnectionParams},
+      {"Cli_Connect", &api.Connect},
+      {"Cli_GetPduLength", &api.GetPduLength},
+      {"Cli_GetPlcDateTime", &api.GetPlcDateTime},
+      {"Cli_GetCpInfo", &api.GetCpInfo},
+      {"Cli_GetParam", &api.GetParam},
+      {"Cli_ErrorText", &api.ErrorText},
+      {"Cli_Disconnect", &api.Disconnect},
+  };
+  for (const auto& function : functions) {
+    void* address = platform::findSymbol(library, function.name);
+    if (!address) {
+      error = fileName + ": the library has no function " + function.name;
+      platform::freeLibrary(library);
+      return false;
+    }
+    std::memcpy(function.slot, &address, sizeof address);
+  }
+  library_ = library;
+  api_ = api;
+  return true;
+}
+
+void TS7Client::create() {
+  handle_ = api_.Create();
+  created_ = true;
+}
+
+void TS7Client::destroy() {
+  if (!created_) return;
+  api_.Destroy(&handle_);
+  created_ = false;
+  handle_ = 0;
+}
+
+void TS7Client::setConnectionType(uint16_t type) { api_.SetConnectionType(handle_, type); }
+
+int32_t TS7Client::connectTo(const std::string& address, int32_t rack, int32_t slot) {
+  return api_.ConnectTo(handle_, address.c_str(), rack, slot);
+}
+
+bool TS7Client::connected() {
+  int32_t flag = 0;
+  return api_.GetConnected(handle_, &flag) == 0 && flag != 0;
+}
+
+void TS7Client::setConnectionParams(const std::string& address, uint16_t localTsap, uint16_t remoteTsap) {
+  api_.SetConnectionParams(handle_, address.c_str(), localTsap, remoteTsap);
+}
+
+int32_t TS7Client::connect() { return api_.Connect(handle_); }
+
+int32_t TS7Client::requestedPduLength() {
+  int32_t requested = 0, negotiated = 0;
+  return api_.GetPduLength(handle_, &requested, &negotiated) == 0 ? requested : 0;
+}
+
+int32_t TS7Client::negotiatedPduLength() {
+  int32_t requested = 0, negotiated = 0;
+  return api_.GetPduLength(handle_, &requested, &negotiated) == 0 ? negotiated : 0;
+}
+
+int32_t TS7Client::plcDateTime(double& value) {
+  PlcDateTimeRecord record;
+  const int32_t result = api_.GetPlcDateTime(handle_, &record);
+  if (result == 0) value = plcDateTimeValue(record);
+  return result;
+}
+
+int32_t TS7Client::cpInfo(CpInfo& info) { return api_.GetCpInfo(handle_, &info); }
+
+int32_t TS7Client::param(int32_t number, void* buffer) { return api_.GetParam(handle_, number, buffer); }
+
+void TS7Client::disconnect() { api_.Disconnect(handle_); }
+
+std::string TS7Client::errorText(int32_t code) {
+  char text[1024] = {};
+  if (api_.ErrorText(code, text, sizeof text) != 0) return "LIB : Error getting text";
+  return std::string(text, strnlen(text, sizeof text));
+}
+
+}  // namespace velkast

@@ -1,0 +1,72 @@
+#include "plc/s7_client.h"
+
+#include <gtest/gtest.h>
+
+#include "report/format.h"
+
+namespace velkast {
+namespace {
+
+PlcDateTimeRecord record(int year, int month, int day, int hour, int minute, int second) {
+  PlcDateTimeRecord r;
+  r.Year = year - 1900;
+  r.Month = month - 1;
+  r.Day = day;
+  r.Hour = hour;
+  r.Minute = minute;
+  r.Second = second;
+  return r;
+}
+
+TEST(PlcDateTime, ValidRecordsGiveTheirDateAndTime) {
+  EXPECT_EQ(formatDateTime(plcDateTimeValue(record(2022, 1, 18, 13, 5, 9))), "18.01.22 13:05:09");
+  EXPECT_EQ(formatDateTime(plcDateTimeValue(record(2024, 2, 29, 23, 59, 59))), "29.02.24 23:59:59");
+  EXPECT_DOUBLE_EQ(plcDateTimeValue(record(1899, 12, 30, 0, 0, 0)), 0.0);
+  EXPECT_DOUBLE_EQ(plcDateTimeValue(record(1900, 1, 1, 12, 0, 0)), 2.5);
+  EXPECT_EQ(formatDateTime(plcDateTimeValue(record(9999, 12, 31, 0, 0, 0))), "31.12.99 00:00:00");
+}
+
+TEST(PlcDateTime, InvalidRecordsGiveZero) {
+  const PlcDateTimeRecord invalid[] = {
+      record(2023, 2, 29, 0, 0, 0),  // no leap year
+      record(2022, 4, 31, 0, 0, 0), record(2022, 13, 1, 0, 0, 0), record(2022, 1, 0, 0, 0, 0),
+      record(2022, 1, 1, 24, 0, 0),  record(2022, 1, 1, 0, 60, 0), record(2022, 1, 1, 0, 0, 60),
+      record(10000, 1, 1, 0, 0, 0),
+      record(1899, 12, 31, 0, 0, 0),  // years before 1900 wrap in 16 bits and fall out of range
+  };
+  for (const auto& r : invalid) EXPECT_DOUBLE_EQ(plcDateTimeValue(r), 0.0) << r.Year << "/" << r.Month << "/" << r.Day;
+  PlcDateTimeRecord negative = record(2022, 1, 1, 0, 0, 0);
+  negative.Hour = -1;  // its low 16 bits read as 65535
+  EXPECT_DOUBLE_EQ(plcDateTimeValue(negative), 0.0);
+  PlcDateTimeRecord wide = record(2022, 1, 18, 0, 0, 0);
+  wide.Hour = 0x10000 + 13;  // only the low 16 bits count
+  EXPECT_EQ(formatDateTime(plcDateTimeValue(wide)), "18.01.22 13:00:00");
+}
+
+TEST(S7ClientLoading, MissingLibraryIsACleanFailure) {
+  TS7Client client;
+  std::string error;
+  EXPECT_FALSE(client.load(platform::executableDirectory(), "velkast-absent-snap7", error));
+  EXPECT_FALSE(client.loaded());
+  EXPECT_NE(error.find("velkast-absent-snap7"), std::string::npos) << error;
+}
+
+TEST(S7ClientLoading, LibraryWithoutTheClientFunctionsIsACleanFailure) {
+  TS7Client client;
+  std::string error;
+  EXPECT_FALSE(client.load(platform::executableDirectory(), VELKAST_EMPTY_LIBRARY, error));
+  EXPECT_FALSE(client.loaded());
+  EXPECT_NE(error.find("Cli_Create"), std::string::npos) << error;
+  EXPECT_NE(error.find(VELKAST_EMPTY_LIBRARY), std::string::npos) << error;
+}
+
+TEST(S7ClientLoading, TheBuiltLibraryLoadsAndNamesErrors) {
+  TS7Client client;
+  std::string error;
+  ASSERT_TRUE(client.load(platform::executableDirectory(), platform::libraryFileName(), error)) << error;
+  EXPECT_EQ(client.errorText(0), "OK");
+  EXPECT_NE(client.errorText(0x00020000), "LIB : Error getting text");
+}
+
+}  // namespace
+}  // namespace velkast

@@ -1,0 +1,37 @@
+#include "report/format.h"
+
+#include <gtest/gtest.h>
+
+namespace velkast {
+namespace {
+
+TEST(Format, Trimmed) {
+  EXPECT_EQ(trimmed(" \t\r\n\x01 a b \x1F "), "a b");
+  EXPECT_EQ(trimmed("   "), "");
+  EXPECT_EQ(trimmed("\xA0x\xA0"), "\xA0x\xA0") << "only codes 0 to 32 are trimmed";
+}
+
+TEST(Format, HexBytesAreTwoUpperCaseDigits) {
+  EXPECT_EQ(hexByte(0), "00");
+  EXPECT_EQ(hexByte(10), "0A");
+  EXPECT_EQ(hexByte(171), "AB");
+  EXPECT_EQ(hexByte(255), "FF");
+}
+
+TEST(Format, TimeOfDay) {
+  EXPECT_EQ(formatTimeOfDay({13, 5, 9}), "13:05:09");
+  EXPECT_EQ(formatTimeOfDay({0, 0, 0}), "00:00:00");
+  EXPECT_EQ(formatTimeOfDay({23, 59, 59}), "23:59:59");
+}
+
+TEST(Format, DateTimeValues) {
+  EXPECT_EQ(formatDateTime(0.0), "30.12.99 00:00:00");
+  EXPECT_EQ(formatDateTime(44579.0 + (13 * 3600 + 5 * 60 + 9) / 86400.0), "18.01.22 13:05:09");
+  EXPECT_EQ(formatDateTime(2.5), "01.01.00 12:00:00");
+  EXPECT_EQ(formatDateTime(-1.25), "29.12.99 06:00:00") << "before 1899 the fraction is still the time";
+  EXPECT_EQ(formatDateTime(36526.0 - 1.0 / 86400.0 / 4), "31.12.99 23:59:59") << "seconds are not rounded up";
+  EXPECT_EQ(formatDateTime(36526.0 - 1e-10), "01.01.00 00:00:00") << "milliseconds are";
+}
+
+}  // namespace
+}  // namespace velkast

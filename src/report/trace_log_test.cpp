@@ -1,0 +1,128 @@
+#include "report/trace_log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "platform/platform.h"
+
+namespace velkast {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contentOf(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+struct TraceFolder : ::testing::Test {
+  fs::path home = fs::temp_directory_path() /
+                  ("velkast-trace-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  void SetUp() override {
+    fs::remove_all(home);
+    fs::create_directories(home);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(home, ignored);
+  }
+  // The trace file's lines with their time stamps checked and taken off.
+  std::vector<std::string> messages() {
+    std::vector<std::string> result;
+    const std::string text = contentOf(home / "Profiler.Trc");
+    const std::regex stamp("([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9] ");
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      const std::string line = text.substr(start, end - start);
+      EXPECT_TRUE(line.size() >= 9 && std::regex_match(line.substr(0, 9), stamp)) << line;
+      result.push_back(line.substr(9));
+    }
+    EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
+    return result;
+  }
+};
+
+TEST_F(TraceFolder, LinesAreStampedAndKeptUntrimmed) {
+  std::ofstream(home / "Profiler.Trc") << "the previous run\r\n";
+  RunState state;
+  ASSERT_TRUE(openTrace(state, home.string()));
+  EXPECT_EQ(contentOf(home / "Profiler.Trc"), "") << "emptied before the first line";
+  state.TraceOn = true;
+  trace(state, "QIB Velkast Ver 3.2 / 18.01.22");
+  trace(state, "  blanks kept  ");
+  trace(state, "");
+  closeTrace(state);
+  EXPECT_EQ(messages(), (std::vector<std::string>{"QIB Velkast Ver 3.2 / 18.01.22", "  blanks kept  ", ""}));
+}
+
+TEST_F(TraceFolder, NothingIsWrittenWhileTheTraceIsOff) {
+  RunState state;
+  trace(state, "not written");
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+  dumpHex(state, bytes, 4);
+  EXPECT_FALSE(fs::exists(home / "Profiler.Trc"));
+  ASSERT_TRUE(openTrace(state, home.string()));
+  trace(state, "still off: TraceOn is the run's to set");
+  closeTrace(state);
+  EXPECT_EQ(contentOf(home / "Profiler.Trc"), "");
+}
+
+TEST_F(TraceFolder, OpenFailsInAMissingFolderAndForASecondWriter) {
+  RunState missing;
+  EXPECT_FALSE(openTrace(missing, (home / "absent").string()));
+  RunState first, second;
+  ASSERT_TRUE(openTrace(first, home.string()));
+  first.TraceOn = true;
+  trace(first, "first");
+  EXPECT_FALSE(openTrace(second, home.string()));
+  closeTrace(first);
+  EXPECT_EQ(messages(), std::vector<std::string>{"first"});
+}
+
+TEST_F(TraceFolder, DumpOfFortyBytesGivesThreeLines) {
+  RunState state;
+  ASSERT_TRUE(openTrace(state, home.string()));
+  state.TraceOn = true;
+  uint8_t block[40];
+  for (int i = 0; i < 40; ++i) block[i] = static_cast<uint8_t>('0' + i);
+  dumpHex(state, block, 40);
+  dumpHex(state, block, 0);
+  dumpHex(state, block, -5);
+  closeTrace(state);
+  const auto lines = messages();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "DMP 30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F   0123456789......");
+  EXPECT_EQ(lines[1], "DMP 40 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F   .ABCDEFGHIJKLMNO");
+  EXPECT_EQ(lines[2], "DMP 50 51 52 53 54 55 56 57 " + std::string(24, ' ') + "  PQRSTUVW");
+  EXPECT_EQ(lines[0].size(), 70u);
+  EXPECT_EQ(lines[2].find("PQRSTUVW"), 54u) << "the characters start in column 55";
+}
+
+TEST(DumpLine, ShownCharactersAndPartialLines) {
+  const uint8_t seven[] = {0x41, 0x2E, 0x00, 0xFF, 0x24, 0x23, 0x7E};
+  EXPECT_EQ(dumpLine(seven, 7), "DMP 41 2E 00 FF 24 23 7E " + std::string(27, ' ') + "  A...$..");
+  const uint8_t one[] = {171};
+  EXPECT_EQ(dumpLine(one, 1), "DMP AB " + std::string(45, ' ') + "  .");
+  const uint8_t shown[] = {' ', '$', '-', '_', 'z', 'Z', '9', '.', '#', '~', 0x7F, 0x80};
+  EXPECT_EQ(dumpLine(shown, 12).substr(54), " $-_zZ9.....");
+}
+
+TEST(DumpLine, LineCountsFollowTheByteCount) {
+  const auto linesFor = [](int32_t count) {
+    std::vector<uint8_t> block(64, 'a');
+    std::string lines;
+    for (int32_t start = 0; start < count; start += 16)
+      lines += dumpLine(block.data() + start, std::min<int32_t>(16, count - start)) + "\n";
+    return std::count(lines.begin(), lines.end(), '\n');
+  };
+  EXPECT_EQ(linesFor(16), 1);
+  EXPECT_EQ(linesFor(17), 2);
+  EXPECT_EQ(linesFor(0), 0);
+}
+
+}  // namespace
+}  // namespace velkast

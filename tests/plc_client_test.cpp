@@ -1,0 +1,67 @@
+// TS7Client against plcsim, a real Snap7 server on loopback.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "plc/s7_client.h"
+#include "report/format.h"
+
+namespace velkast {
+namespace {
+
+std::string plcAddress() {
+  const char* address = std::getenv("VELKAST_TEST_PLC");
+  return address ? address : "127.0.0.2";
+}
+
+struct LoadedClient : ::testing::Test {
+  TS7Client client;
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(client.load(platform::executableDirectory(), platform::libraryFileName(), error)) << error;
+    client.create();
+  }
+};
+
+TEST_F(LoadedClient, ReadsTheSimulatedCpu) {
+  client.setConnectionType(1);
+  ASSERT_EQ(client.connectTo(plcAddress(), 0, 2), 0) << client.errorText(client.connectTo(plcAddress(), 0, 2));
+  EXPECT_TRUE(client.connected());
+  EXPECT_EQ(client.requestedPduLength(), 480);
+  EXPECT_EQ(client.negotiatedPduLength(), 480);
+
+  double clock = 0.0;
+  EXPECT_EQ(client.plcDateTime(clock), 0);
+  EXPECT_GT(clock, 40000.0) << "a valid clock after 2009: " << formatDateTime(clock);
+
+  CpInfo info;
+  ASSERT_EQ(client.cpInfo(info), 0);
+  EXPECT_EQ(info.MaxPduLength, 2048);
+  EXPECT_EQ(info.MaxConnections, 1024);
+  EXPECT_EQ(info.MaxMpiRate, 12000000);
+  EXPECT_EQ(info.MaxBusRate, 187500);
+
+  uint8_t buffer[8] = {};
+  ASSERT_EQ(client.param(2, buffer), 0);
+  EXPECT_EQ(buffer[0] | buffer[1] << 8, 102);
+  client.disconnect();
+  EXPECT_FALSE(client.connected());
+}
+
+TEST_F(LoadedClient, ConnectsTheLogoWayByTsaps) {
+  client.setConnectionParams(plcAddress(), 0x0200, 0x0200);
+  EXPECT_EQ(client.connect(), 0);
+  EXPECT_TRUE(client.connected());
+  EXPECT_EQ(client.negotiatedPduLength(), 480);
+  client.disconnect();
+}
+
+TEST_F(LoadedClient, AnAddressWithoutAServerIsRefused) {
+  const int32_t result = client.connectTo("127.0.0.250", 0, 2);
+  EXPECT_NE(result, 0);
+  EXPECT_FALSE(client.connected());
+  EXPECT_NE(client.errorText(result), "LIB : Error getting text");
+}
+
+}  // namespace
+}  // namespace velkast

@@ -1,0 +1,89 @@
+// plcsim: one simulated S7 CPU, served by the Snap7 library's server on port
+// 102 of the given address, until SIGTERM or SIGINT, or until the optional run
+// time (seconds) is over. Prints one line once it listens; SIGUSR1 prints the
+// number of clients connected; the last line says how many were still connected.
+//
+//   plcsim ADDRESS [SECONDS]
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+extern "C" {
+using S7Object = uintptr_t;
+S7Object Srv_Create();
+void Srv_Destroy(S7Object* server);
+int Srv_StartTo(S7Object server, const char* address);
+int Srv_Stop(S7Object server);
+int Srv_GetStatus(S7Object server, int* serverStatus, int* cpuStatus, int* clientsCount);
+int Srv_ErrorText(int error, char* text, int textLength);
+}
+
+namespace {
+
+int clientCount(S7Object server) {
+  int serverStatus = 0, cpuStatus = 0, clients = 0;
+  Srv_GetStatus(server, &serverStatus, &cpuStatus, &clients);
+  return clients;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: plcsim ADDRESS [SECONDS]\n");
+    return 2;
+  }
+  const std::string address = argv[1];
+  long seconds = 0;
+  if (argc == 3) {
+    char* end = nullptr;
+    seconds = std::strtol(argv[2], &end, 10);
+    if (*end != '\0' || seconds <= 0) {
+      std::fprintf(stderr, "plcsim: the run time must be a number of seconds above 0\n");
+      return 2;
+    }
+  }
+
+  // The server's threads inherit this mask, so only sigtimedwait sees the signals.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  S7Object server = Srv_Create();
+  const int started = Srv_StartTo(server, address.c_str());
+  if (started != 0) {
+    char text[256] = {};
+    Srv_ErrorText(started, text, sizeof text);
+    std::fprintf(stderr, "plcsim: cannot listen on %s:102: %s\n", address.c_str(), text);
+    Srv_Destroy(&server);
+    return 1;
+  }
+  std::printf("plcsim: listening on %s:102\n", address.c_str());
+  std::fflush(stdout);
+
+  const std::time_t deadline = seconds > 0 ? std::time(nullptr) + seconds : 0;
+  for (;;) {
+    timespec wait{1, 0};
+    const int signal = sigtimedwait(&signals, nullptr, &wait);
+    if (signal == SIGUSR1) {
+      std::printf("plcsim: %d clients connected\n", clientCount(server));
+      std::fflush(stdout);
+      continue;
+    }
+    if (signal == SIGTERM || signal == SIGINT) break;
+    if (deadline != 0 && std::time(nullptr) >= deadline) break;
+  }
+
+  std::printf("plcsim: stopped with %d clients connected\n", clientCount(server));
+  Srv_Stop(server);
+  Srv_Destroy(&server);
+  return 0;
+}
