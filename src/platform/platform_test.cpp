@@ -3,46 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <ostream>
+
+#include "support/temp_folder.h"
 
 namespace velkast::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-  fs::path path;
-  TempFolder() {
-    path = fs::temp_directory_path() /
-           ("velkast-platform-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  std::string file(const std::string& name, std::string_view content) const {
-    std::ofstream(path / name, std::ios::binary) << content;
-    return (path / name).string();
-  }
-};
-
-std::string contentOf(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using velkast::testing::contentOf;
+using velkast::testing::TempFolder;
 
 TEST(Platform, RegularFileAndFolderTests) {
   TempFolder folder;
   const std::string file = folder.file("a.txt", "x");
   EXPECT_TRUE(isRegularFile(file));
   EXPECT_FALSE(isDirectory(file));
-  EXPECT_TRUE(isDirectory(folder.path.string()));
-  EXPECT_FALSE(isRegularFile(folder.path.string()));
+  EXPECT_TRUE(isDirectory(folder.str()));
+  EXPECT_FALSE(isRegularFile(folder.str()));
   EXPECT_FALSE(isRegularFile((folder.path / "missing").string()));
   EXPECT_FALSE(isDirectory((folder.path / "missing").string()));
 }
@@ -114,7 +93,7 @@ TEST(Platform, TimeOfDayIsInRange) {
 TEST(Platform, MissingLibraryNamesTheFileAndTheReason) {
   TempFolder folder;
   std::string error;
-  EXPECT_EQ(loadLibrary(folder.path.string(), "velkast-no-such-library.so", error), nullptr);
+  EXPECT_EQ(loadLibrary(folder.str(), "velkast-no-such-library.so", error), nullptr);
   EXPECT_NE(error.find("velkast-no-such-library.so"), std::string::npos) << error;
 }
 

@@ -4,32 +4,21 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 
 #include "platform/platform.h"
+#include "support/temp_folder.h"
 
 namespace velkast {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string contentOf(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using velkast::testing::contentOf;
 
 struct TraceFolder : ::testing::Test {
-  fs::path home = fs::temp_directory_path() /
-                  ("velkast-trace-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-  void SetUp() override {
-    fs::remove_all(home);
-    fs::create_directories(home);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(home, ignored);
-  }
+  velkast::testing::TempFolder folder;
+  fs::path home = folder.path;
   // The trace file's lines with their time stamps checked and taken off.
   std::vector<std::string> messages() {
     std::vector<std::string> result;

@@ -1,0 +1,104 @@
+#include "run/profile.h"
+
+#include <charconv>
+
+#include "platform/platform.h"
+#include "report/monitor_output.h"
+
+namespace velkast {
+
+namespace {
+
+constexpr std::size_t kKeyLength = 13;
+constexpr std::size_t kValueLength = 99;
+
+// The profile's texts as read, before rack and slot become numbers.
+struct ProfileTexts {
+  std::string Rack;
+  std::string Slot;
+};
+
+// Stores the value of one line when its first 13 characters are a key.
+void readLine(const std::string& line, Profile& profile, ProfileTexts& texts) {
+  if (line.size() < kKeyLength) return;
+  const std::string_view key(line.data(), kKeyLength);
+  const std::string value = line.substr(kKeyLength, kValueLength);
+  if (key == "IP-Addr....: ") profile.Address = value;
+  else if (key == "SPS-Rack...: ") texts.Rack = value;
+  else if (key == "SPS-Slot...: ") texts.Slot = value;
+  else if (key == "SPS-Type...: ") profile.PlcType = value;
+  else if (key == "SPS-Local..: ") profile.LocalTsap = value;
+  else if (key == "SPS-Remote.: ") profile.RemoteTsap = value;
+  else if (key == "SPS-ConTyp.: ") profile.ConnectionType = connectionTypeOf(value);
+  else if (key == "SPS-Profile: ") profile.ProfileLabel = value;
+  else if (key == "Description: ") profile.Description = value;
+}
+
+}  // namespace
+
+uint16_t connectionTypeOf(std::string_view value) {
+  if (value.empty()) return 0;
+  switch (value.front()) {
+    case 'P': return 1;
+    case 'O': return 2;
+    case 'S': return 3;
+    default: return 0;
+  }
+}
+
+std::optional<int32_t> parseWholeNumber(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  int base = 10;
+  if (text.starts_with("0x") || text.starts_with("0X")) {
+    base = 16;
+    text.remove_prefix(2);
+  } else if (!text.empty() && (text.front() == '$' || text.front() == 'x' || text.front() == 'X')) {
+    base = 16;
+    text.remove_prefix(1);
+  }
+  // from_chars takes no sign, blank or prefix of its own here: the digits alone.
+  if (text.empty() || !std::isxdigit(static_cast<unsigned char>(text.front()))) return std::nullopt;
+  uint64_t magnitude = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (base == 16) {
+    if (magnitude > 0xFFFFFFFFu) return std::nullopt;
+    const uint32_t bits = static_cast<uint32_t>(negative ? 0u - magnitude : magnitude);
+    return static_cast<int32_t>(bits);
+  }
+  if (magnitude > (negative ? 2147483648u : 2147483647u)) return std::nullopt;
+  return static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
+}
+
+bool readProfile(RunState& state, const std::string& firstArgument) {
+  const std::string path = state.HomeDirectory + platform::pathSeparator() + firstArgument;
+  Profile& profile = state.Profile;
+  ProfileTexts texts;
+  profile.Address.clear();
+  if (!platform::isRegularFile(path)) {
+    writeEarlyError(state, "Error 1006: Profile " + path + " missing...");
+    return false;
+  }
+  // A file that exists but cannot be read counts as a file without lines.
+  for (const std::string& line : platform::readTextLines(path).value_or(std::vector<std::string>{}))
+    readLine(line, profile, texts);
+  if (profile.PlcType.starts_with("S7 - ")) profile.PlcType.replace(0, 5, "S7-");
+
+  const auto rack = parseWholeNumber(texts.Rack);
+  const auto slot = parseWholeNumber(texts.Slot);
+  // A rack or slot that is no whole number stops the run like a missing one.
+  if (profile.Address.empty() || !rack || !slot) {
+    writeEarlyError(state, "Error 1007: Profile Parameters invalid...");
+    return false;
+  }
+  profile.Rack = *rack;
+  profile.Slot = *slot;
+  return true;
+}
+
+}  // namespace velkast

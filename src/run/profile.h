@@ -1,0 +1,29 @@
+// The profile file: the one PLC a run talks to, in 13-character keyed lines.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/run_state.h"
+
+namespace velkast {
+
+// Reads HomeDirectory + separator + `firstArgument` (unchanged) into the
+// Profile. On failure an early error document has been written: 1006 when no
+// regular file is there, 1007 when address, rack or slot is missing or empty,
+// or rack or slot is not a whole number. Keeps the preset ConnectionType when
+// the file has no connection-type line.
+bool readProfile(RunState& state, const std::string& firstArgument);
+
+// A profile's whole number: leading blanks, a sign, then decimal digits within
+// the signed 32-bit range, or hexadecimal digits after "$", "x", "X", "0x" or
+// "0X" using all 32 bits as two's complement. Nothing for any other text.
+std::optional<int32_t> parseWholeNumber(std::string_view text);
+
+// The connection type for a connection-type value: "P" 1, "O" 2, "S" 3, else 0.
+uint16_t connectionTypeOf(std::string_view value);
+
+}  // namespace velkast

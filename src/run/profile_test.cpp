@@ -1,0 +1,195 @@
+#include "run/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/platform.h"
+#include "support/temp_folder.h"
+
+namespace velkast {
+namespace {
+
+using velkast::testing::TempFolder;
+
+TEST(WholeNumber, ValidTexts) {
+  const std::pair<std::string_view, int32_t> cases[] = {
+      {"0", 0},
+      {"2", 2},
+      {"  2", 2},
+      {"+7", 7},
+      {"-7", -7},
+      {"  -12", -12},
+      {"007", 7},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"$10", 16},
+      {"x1f", 31},
+      {"X1F", 31},
+      {"0x1F", 31},
+      {"0XaB", 171},
+      {"$7FFFFFFF", INT32_MAX},
+      {"$FFFFFFFF", -1},
+      {"$80000000", INT32_MIN},
+      {"$000000001", 1},
+      {"-$10", -16},
+  };
+  for (const auto& [text, number] : cases) EXPECT_EQ(parseWholeNumber(text), number) << text;
+}
+
+TEST(WholeNumber, InvalidTexts) {
+  const std::string_view cases[] = {
+      "", " ", "0 ", "\t1", "1 2", "2147483648", "-2147483649", "$100000000", "$", "0x", "x", "$G", "1a",
+      "+", "-", "--1", "1.0", "1e3", "$ 1", "0x-1", "99999999999999999999999",
+  };
+  for (const auto text : cases) EXPECT_EQ(parseWholeNumber(text), std::nullopt) << "'" << text << "'";
+}
+
+TEST(ConnectionTypeLetter, FirstCharacterOnly) {
+  const std::pair<std::string_view, uint16_t> cases[] = {
+      {"P", 1}, {"PG", 1}, {"OP", 2}, {"S7 Basic", 3}, {"p", 0}, {"", 0}, {" P", 0}, {"X", 0},
+  };
+  for (const auto& [value, type] : cases) EXPECT_EQ(connectionTypeOf(value), type) << value;
+}
+
+// A home folder with one profile, read the way the run reads it.
+struct ProfileRead {
+  TempFolder home;
+  RunState state;
+  std::ostringstream out;
+  bool ok = false;
+
+  explicit ProfileRead(std::string_view content, std::string name = "Plant.prf") {
+    state.Out = &out;
+    state.HomeDirectory = home.str();
+    home.file(name, content);
+    ok = readProfile(state, name);
+  }
+};
+
+constexpr std::string_view kExample =
+    "IP-Addr....: 192.168.0.10\r\n"
+    "SPS-Rack...: 0\r\n"
+    "SPS-Slot...: 2\r\n"
+    "SPS-Type...: S7 - 300\r\n"
+    "SPS-ConTyp.: PG\r\n"
+    "SPS-Profile: Press line 3\r\n"
+    "Description: Press line 3, CPU 315\r\n";
+
+TEST(ReadProfile, TheExampleFile) {
+  ProfileRead read(kExample);
+  ASSERT_TRUE(read.ok) << read.out.str();
+  const Profile& p = read.state.Profile;
+  EXPECT_EQ(p.Address, "192.168.0.10");
+  EXPECT_EQ(p.Rack, 0);
+  EXPECT_EQ(p.Slot, 2);
+  EXPECT_EQ(p.PlcType, "S7-300");
+  EXPECT_EQ(p.ConnectionType, 1);
+  EXPECT_EQ(p.ProfileLabel, "Press line 3");
+  EXPECT_EQ(p.Description, "Press line 3, CPU 315");
+  EXPECT_EQ(read.out.str(), "") << "nothing is written on success";
+}
+
+TEST(ReadProfile, LineRulesAndValues) {
+  const std::string longValue(150, 'v');
+  ProfileRead read(
+      "IP-Addr....: 10.0.0.1\n"          // lone LF
+      "ip-addr....: 10.0.0.9\r\n"        // another letter case: a comment
+      "IP-Addr...: 10.0.0.8\r\n"         // one dot less: a comment
+      "SPS-Rack...: 1\r\n"
+      "SPS-Slot...: 3\r\n"
+      "SPS-Local..: 02.00  \r\n"         // blanks at the end stay
+      "SPS-Remote.: 2\r0.00\r\n"         // a lone CR is dropped
+      "Description: " + longValue + "\r\n"
+      "SPS-Type...: LOGO!\r\n"
+      "IP-Addr....: 10.0.0.2\r\n"        // the last one counts
+      "\x1A" "SPS-Slot...: 9\r\n");      // nothing after 1A is read
+  ASSERT_TRUE(read.ok) << read.out.str();
+  const Profile& p = read.state.Profile;
+  EXPECT_EQ(p.Address, "10.0.0.2");
+  EXPECT_EQ(p.Slot, 3);
+  EXPECT_EQ(p.LocalTsap, "02.00  ");
+  EXPECT_EQ(p.RemoteTsap, "20.00");
+  EXPECT_EQ(p.Description, std::string(99, 'v'));
+  EXPECT_EQ(p.PlcType, "LOGO!");
+  EXPECT_EQ(p.ConnectionType, 1) << "no connection-type line keeps the preset 1";
+}
+
+TEST(ReadProfile, TypeNormalisationAndConnectionType) {
+  const std::tuple<std::string, std::string, uint16_t> cases[] = {
+      {"SPS-Type...: S7 - 1200\r\nSPS-ConTyp.: S7 Basic\r\n", "S7-1200", 3},
+      {"SPS-Type...: S7 -1200\r\nSPS-ConTyp.: OP\r\n", "S7 -1200", 2},
+      {"SPS-Type...: S7-1200\r\nSPS-ConTyp.: pg\r\n", "S7-1200", 0},
+      {"SPS-Type...: S7 - S7 - 1\r\nSPS-ConTyp.: \r\n", "S7-S7 - 1", 0},
+  };
+  for (const auto& [lines, type, connection] : cases) {
+    ProfileRead read("IP-Addr....: a\r\nSPS-Rack...: 0\r\nSPS-Slot...: 1\r\n" + lines);
+    ASSERT_TRUE(read.ok);
+    EXPECT_EQ(read.state.Profile.PlcType, type);
+    EXPECT_EQ(read.state.Profile.ConnectionType, connection) << lines;
+  }
+}
+
+constexpr std::string_view kError1007Prtg =
+    "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>Error 1007: Profile Parameters invalid...</Text>\r\n\r\n</Prtg>\r\n";
+
+TEST(ReadProfile, IncompleteOrInvalidProfilesGive1007) {
+  const std::string_view cases[] = {
+      "; comments only\r\n# nothing else\r\n",
+      "",
+      "IP-Addr....: \r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\n",
+      "IP-Addr....: a\r\nSPS-Slot...: 2\r\n",
+      "IP-Addr....: a\r\nSPS-Rack...: 0\r\n",
+      "IP-Addr....: a\r\nSPS-Rack...: 0 \r\nSPS-Slot...: 2\r\n",  // trailing blank
+      "IP-Addr....: a\r\nSPS-Rack...: 0\r\nSPS-Slot...: two\r\n",
+      "IP-Addr....: a\r\nSPS-Rack...: 4294967296\r\nSPS-Slot...: 2\r\n",
+  };
+  for (const auto content : cases) {
+    ProfileRead read(content);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.out.str(), kError1007Prtg) << content;
+  }
+}
+
+TEST(ReadProfile, EarlyErrorsInEveryDialect) {
+  for (const Dialect dialect : {Dialect::Prtg, Dialect::Orion, Dialect::ConText}) {
+    TempFolder home;
+    RunState state;
+    std::ostringstream out;
+    state.Out = &out;
+    state.Dialect = dialect;
+    state.HomeDirectory = home.str();
+    home.file("Bad.prf", "IP-Addr....: a\r\n");
+    EXPECT_FALSE(readProfile(state, "Bad.prf"));
+    EXPECT_FALSE(readProfile(state, "Missing.prf"));
+    const std::string missing = "Error 1006: Profile " + home.str() + platform::pathSeparator() + "Missing.prf missing...";
+    if (dialect == Dialect::Prtg)
+      EXPECT_EQ(out.str(), std::string(kError1007Prtg) + "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + missing +
+                               "</Text>\r\n\r\n</Prtg>\r\n");
+    else
+      EXPECT_EQ(out.str(), "Error 1007: Profile Parameters invalid...\r\n" + missing + "\r\n");
+  }
+}
+
+TEST(ReadProfile, PathIsHomeSeparatorAndTheArgumentUnchanged) {
+  TempFolder home;
+  RunState state;
+  std::ostringstream out;
+  state.Out = &out;
+  state.Dialect = Dialect::Orion;
+  state.HomeDirectory = home.str();
+  home.folder("Folder.prf");
+  EXPECT_FALSE(readProfile(state, "Folder.prf")) << "a folder is no profile";
+  EXPECT_FALSE(readProfile(state, ""));
+  const std::string absolute = home.file("abs.prf", kExample);
+  EXPECT_FALSE(readProfile(state, absolute)) << "an absolute name is still appended to the home folder";
+  const char s = platform::pathSeparator();
+  EXPECT_EQ(out.str(), "Error 1006: Profile " + home.str() + s + "Folder.prf missing...\r\n" +
+                           "Error 1006: Profile " + home.str() + s + " missing...\r\n" +
+                           "Error 1006: Profile " + home.str() + s + absolute + " missing...\r\n");
+  home.file("sub/In.prf", kExample);
+  EXPECT_TRUE(readProfile(state, std::string("sub") + s + "In.prf"));
+}
+
+}  // namespace
+}  // namespace velkast
