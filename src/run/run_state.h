@@ -29,7 +29,8 @@ struct Profile {
 };
 
 // Everything one run knows, owned by the run and passed to every operation.
-// `Out` is the monitor's stream (standard output in the product); the trace
+// `Out` is the monitor's stream (standard output in the product), `Diagnostics`
+// standard error, where the reasons behind a fixed error text go; the trace
 // stream writes into `TraceFile` once the trace is open.
 struct RunState {
   std::string StartDirectory;
@@ -45,6 +46,7 @@ struct RunState {
   std::array<uint8_t, 4096> ParamBuffer{};
 
   std::ostream* Out = nullptr;
+  std::ostream* Diagnostics = nullptr;  // for a person at a console; the monitor reads only Out
   std::unique_ptr<std::streambuf> TraceFile;
   std::ostream Trace{nullptr};
 };

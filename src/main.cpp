@@ -1,0 +1,20 @@
+// velkast: one poll of one Siemens S7 PLC or LOGO! module for a network
+// monitor's custom sensor. Usage: velkast PROFILE [SWITCHES...]
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "run/run.h"
+
+int main(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  velkast::platform::setBinaryStandardOutput();
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  velkast::RunState state;
+  state.Out = &std::cout;
+  state.Diagnostics = &std::cerr;
+  const velkast::RunSetting setting{velkast::platform::pathFilePath(), velkast::platform::executableDirectory(),
+                                    velkast::platform::libraryFileName()};
+  return velkast::runSensor(state, arguments, setting);
+}

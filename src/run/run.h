@@ -1,0 +1,41 @@
+// The run sequence: one poll of one PLC from the command line to the exit code.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run/run_state.h"
+
+namespace velkast {
+
+// Where a run finds what the platform fixes; the product passes the platform's
+// values, tests their own.
+struct RunSetting {
+  std::string PathFile;       // the PRTG path file
+  std::string LibraryFolder;  // where the S7 library is looked for first
+  std::string LibraryFile;    // the S7 library's file name
+};
+
+// One whole run over `arguments` (the command line without the program name),
+// writing to state.Out. Gives the exit code: 0 on every end the run decides,
+// 1 when standard output itself cannot be written.
+int runSensor(RunState& state, const std::vector<std::string>& arguments, const RunSetting& setting);
+
+// The first five arguments, each non-empty one added after a blank and the
+// whole line trimmed at every step.
+std::string argumentLine(const std::vector<std::string>& arguments);
+
+// Whether a switch stands anywhere in the argument line (case-sensitive).
+bool hasSwitch(std::string_view argumentLine, std::string_view name);
+
+// The argument text that the trace shows: cut before " #" and " (", empty
+// for "(Par...", and the profile label in place of a leading "Profiler.Prf".
+std::string paramsText(std::string_view argumentLine, std::string_view profileLabel);
+
+// The fatal end of a run whose header is written: the error record that ends
+// the document, disconnect, closing trace line, release of the client, and
+// the trace closed. The run ends right after it.
+void abortRun(RunState& state, std::string_view text);
+
+}  // namespace velkast

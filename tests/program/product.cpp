@@ -1,0 +1,155 @@
+#include "product.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace velkast::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::map<std::string, std::string> readSettings() {
+  const char* path = std::getenv("VELKAST_PROGRAM_SETTINGS");
+  if (!path) throw std::runtime_error("VELKAST_PROGRAM_SETTINGS names no settings file");
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error(std::string("cannot read ") + path);
+  std::map<std::string, std::string> settings;
+  for (std::string line; std::getline(in, line);) {
+    const auto equals = line.find('=');
+    if (equals != std::string::npos) settings[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  return settings;
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> result;
+  for (std::string word; in >> word;) result.push_back(word);
+  return result;
+}
+
+}  // namespace
+
+const ProductSetting& ProductSetting::get() {
+  static const ProductSetting setting = [] {
+    auto settings = readSettings();
+    ProductSetting s;
+    s.Product = settings["VELKAST_PRODUCT"];
+    s.Runner = settings["VELKAST_RUNNER"];
+    s.Library = settings["VELKAST_LIBRARY"];
+    s.StandIn = settings["VELKAST_STANDIN"];
+    s.EmptyLibrary = settings["VELKAST_EMPTY_LIBRARY"];
+    s.Plc = settings.count("VELKAST_TEST_PLC") ? settings["VELKAST_TEST_PLC"] : "127.0.0.2";
+    s.Separator = settings.count("VELKAST_SEPARATOR") ? settings["VELKAST_SEPARATOR"][0] : '/';
+    if (s.Product.empty()) throw std::runtime_error("VELKAST_PRODUCT names no product to test");
+    return s;
+  }();
+  return setting;
+}
+
+std::string ProductSetting::libraryFileName() const { return fs::path(Library).filename().string(); }
+
+Installation::Installation(const fs::path& folder, LibraryKind library) : Folder(folder) {
+  const ProductSetting& setting = ProductSetting::get();
+  fs::create_directories(Folder);
+  Product = Folder / fs::path(setting.Product).filename();
+  fs::copy_file(setting.Product, Product, fs::copy_options::overwrite_existing);
+  const fs::path target = Folder / setting.libraryFileName();
+  switch (library) {
+    case LibraryKind::Real: fs::copy_file(setting.Library, target, fs::copy_options::overwrite_existing); break;
+    case LibraryKind::StandIn: fs::copy_file(setting.StandIn, target, fs::copy_options::overwrite_existing); break;
+    case LibraryKind::Empty: fs::copy_file(setting.EmptyLibrary, target, fs::copy_options::overwrite_existing); break;
+    case LibraryKind::None: break;
+  }
+}
+
+void Installation::file(const std::string& name, const std::string& content) const {
+  fs::create_directories((Folder / name).parent_path());
+  std::ofstream(Folder / name, std::ios::binary) << content;
+}
+
+std::string Installation::read(const std::string& name) const {
+  std::ifstream in(Folder / name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string Installation::productPath() const {
+  if (ProductSetting::get().Separator == '/') return Folder.string();
+  std::string path = "Z:" + Folder.string();  // Wine's drive for the Unix root
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+RunResult Installation::run(const std::vector<std::string>& arguments, const std::string& script,
+                            const fs::path& log, const fs::path& directory) const {
+  std::vector<std::string> command = words(ProductSetting::get().Runner);
+  command.push_back(Product.string());
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::string scriptPath;
+  if (!script.empty()) {
+    scriptPath = (Folder / "standin.script").string();
+    std::ofstream(scriptPath) << script;
+  }
+
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("no pipe");
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    close(out[1]);
+    close(err[1]);
+    const fs::path cwd = directory.empty() ? Folder : directory;
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (!scriptPath.empty()) setenv("VELKAST_STANDIN_SCRIPT", scriptPath.c_str(), 1);
+    if (!log.empty()) setenv("VELKAST_STANDIN_LOG", log.c_str(), 1);
+    std::vector<char*> argv;
+    for (auto& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  RunResult result;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.Out, &result.Err};
+  int open = 2;
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+}  // namespace velkast::testing

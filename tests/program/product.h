@@ -1,0 +1,53 @@
+// Runs the real velkast binary in a temporary installation and captures what
+// it writes. The product, its runner (empty natively, Wine for velkast.exe),
+// the libraries and the simulated PLC's address come from a settings file of
+// KEY=VALUE lines that the environment variable VELKAST_PROGRAM_SETTINGS
+// names, so the same tests serve every build of the product.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velkast::testing {
+
+struct ProductSetting {
+  std::string Product;       // VELKAST_PRODUCT: the velkast binary
+  std::string Runner;        // VELKAST_RUNNER: a program that starts it, or empty
+  std::string Library;       // VELKAST_LIBRARY: the real S7 library
+  std::string StandIn;       // VELKAST_STANDIN: the scripted stand-in library
+  std::string EmptyLibrary;  // VELKAST_EMPTY_LIBRARY: a library without the client functions
+  std::string Plc;           // VELKAST_TEST_PLC: the simulated PLC's address
+  char Separator = '/';      // VELKAST_SEPARATOR: the product platform's path separator
+  static const ProductSetting& get();
+  std::string libraryFileName() const;
+};
+
+struct RunResult {
+  std::string Out;
+  std::string Err;
+  int ExitCode = -1;
+  double Seconds = 0;
+};
+
+enum class LibraryKind { Real, StandIn, Empty, None };
+
+// A folder holding the product and a library, like a user's installation.
+struct Installation {
+  std::filesystem::path Folder;
+  std::filesystem::path Product;
+
+  Installation(const std::filesystem::path& folder, LibraryKind library);
+  // Writes a file below the installation, byte for byte.
+  void file(const std::string& name, const std::string& content) const;
+  std::string read(const std::string& name) const;
+  // The installation folder as the product sees it (a Windows path under Wine).
+  std::string productPath() const;
+
+  // Runs the product with the folder as its current directory. `script` (a
+  // stand-in script) and `log` (its call log) are given to the stand-in only.
+  RunResult run(const std::vector<std::string>& arguments, const std::string& script = {},
+                const std::filesystem::path& log = {}, const std::filesystem::path& directory = {}) const;
+};
+
+}  // namespace velkast::testing

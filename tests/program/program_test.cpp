@@ -1,0 +1,276 @@
+// The real velkast binary in a temporary installation, with the real S7
+// library and plcsim on loopback, or with the scripted stand-in library.
+// Standard output is compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "product.h"
+
+namespace velkast::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const ProductSetting& setting() { return ProductSetting::get(); }
+
+std::string profile(const std::string& address, const std::string& type = "S7 - 300",
+                    const std::string& extra = "") {
+  return "IP-Addr....: " + address + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-Type...: " + type +
+         "\r\nSPS-ConTyp.: PG\r\nSPS-Profile: Line 3\r\nDescription: Press 3\r\n" + extra;
+}
+
+const std::string kPrtgBothGroups =
+    "\r\n<Prtg>\r\n"
+    "\r\n<Result><Channel>Max PDU Length</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit>Bytes</CustomUnit>\r\n<Value>2048</Value></Result>\r\n"
+    "\r\n<Result><Channel>Max Connections</Channel>\r\n<Value>1024</Value></Result>\r\n"
+    "\r\n<Result><Channel>Max MPI Rate</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit>K-Bps</CustomUnit>\r\n<Value>12000</Value></Result>\r\n"
+    "\r\n<Result><Channel>Max Bus Rate</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit>K-Bps</CustomUnit>\r\n<Value>187</Value></Result>\r\n"
+    "\r\n<Text>(SPS) Press 3: PDU-Parameters (PDU)</Text>\r\n"
+    "\r\n<Result><Channel>Socket Remote Port</Channel>\r\n<Value>102</Value></Result>\r\n"
+    "\r\n<Result><Channel>Client Ping TimeOut</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit>mSec</CustomUnit>\r\n<Value>750</Value></Result>\r\n"
+    "\r\n<Result><Channel>Socket Send TimeOut</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit>mSec</CustomUnit>\r\n<Value>10</Value></Result>\r\n"
+    "\r\n<Result><Channel>Socket Recv TimeOut</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit>mSec</CustomUnit>\r\n<Value>3000</Value></Result>\r\n"
+    "\r\n<Result><Channel>Socket Worker Interval</Channel>\r\n<Value>100</Value></Result>\r\n"
+    "\r\n<Result><Channel>IsoTcp Source Reference</Channel>\r\n<Value>256</Value></Result>\r\n"
+    "\r\n<Result><Channel>IsoTcp Dest. Reference</Channel>\r\n<Value>0</Value></Result>\r\n"
+    "\r\n<Result><Channel>IsoTcp Source Tsap</Channel>\r\n<Value>256</Value></Result>\r\n"
+    "\r\n<Result><Channel>Initial Pdu length request</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit>Bytes</CustomUnit>\r\n<Value>480</Value></Result>\r\n"
+    "\r\n<Text>(SPS) Press 3: Connection-Parameter(s)</Text>\r\n"
+    "\r\n</Prtg>\r\n\r\n";
+
+const std::string kOrionBothGroups =
+    "Message.Max_PDU_Length: Max PDU Length (Bytes)\r\nStatistic.Max_PDU_Length: 2048\r\n\r\n"
+    "Message.Max_Connections: Max Connections (#)\r\nStatistic.Max_Connections: 1024\r\n\r\n"
+    "Message.Max_MPI_Rate: Max MPI Rate (K-Bps)\r\nStatistic.Max_MPI_Rate: 12000\r\n\r\n"
+    "Message.Max_Bus_Rate: Max Bus Rate (K-Bps)\r\nStatistic.Max_Bus_Rate: 187\r\n\r\n"
+    "# (SPS) Press 3: PDU-Parameters (PDU)\r\n"
+    "Message.Socket_Remote_Port: Socket Remote Port (#)\r\nStatistic.Socket_Remote_Port: 102\r\n\r\n"
+    "Message.Client_Ping_TimeOut: Client Ping TimeOut (mSec)\r\nStatistic.Client_Ping_TimeOut: 750\r\n\r\n"
+    "Message.Socket_Send_TimeOut: Socket Send TimeOut (mSec)\r\nStatistic.Socket_Send_TimeOut: 10\r\n\r\n"
+    "Message.Socket_Recv_TimeOut: Socket Recv TimeOut (mSec)\r\nStatistic.Socket_Recv_TimeOut: 3000\r\n\r\n"
+    "Message.Socket_Worker_Interval: Socket Worker Interval (#)\r\nStatistic.Socket_Worker_Interval: 100\r\n\r\n"
+    "Message.IsoTcp_Source_Reference: IsoTcp Source Reference (#)\r\nStatistic.IsoTcp_Source_Reference: 256\r\n\r\n"
+    "# (SPS) Press 3: Connection-Parameter(s)\r\n"
+    "\r\n";
+
+const std::string kConTextBothGroups =
+    "ConText.Max_PDU_Length 2048, <Max PDU Length (Bytes)>\r\n"
+    "ConText.Max_Connections 1024, <Max Connections (#)>\r\n"
+    "ConText.Max_MPI_Rate 12000, <Max MPI Rate (K-Bps)>\r\n"
+    "ConText.Max_Bus_Rate 187, <Max Bus Rate (K-Bps)>\r\n"
+    "# (SPS) Press 3: PDU-Parameters (PDU)\r\n"
+    "ConText.Socket_Remote_Port 102, <Socket Remote Port (#)>\r\n"
+    "ConText.Client_Ping_TimeOut 750, <Client Ping TimeOut (mSec)>\r\n"
+    "ConText.Socket_Send_TimeOut 10, <Socket Send TimeOut (mSec)>\r\n"
+    "ConText.Socket_Recv_TimeOut 3000, <Socket Recv TimeOut (mSec)>\r\n"
+    "ConText.Socket_Worker_Interval 100, <Socket Worker Interval (#)>\r\n"
+    "ConText.IsoTcp_Source_Reference 256, <IsoTcp Source Reference (#)>\r\n"
+    "ConText.IsoTcp_Dest._Reference 0, <IsoTcp Dest. Reference (#)>\r\n"
+    "ConText.IsoTcp_Source_Tsap 256, <IsoTcp Source Tsap (#)>\r\n"
+    "ConText.Initial_Pdu_length_request 480, <Initial Pdu length request (Bytes)>\r\n"
+    "# (SPS) Press 3: Connection-Parameter(s)\r\n"
+    "\r\n";
+
+// The trace's messages with each line's time stamp checked and taken off.
+std::vector<std::string> traceMessages(const std::string& text) {
+  std::vector<std::string> messages;
+  const std::regex stamp("([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9] ");
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = text.substr(start, end - start);
+    EXPECT_TRUE(line.size() >= 9 && std::regex_match(line.substr(0, 9), stamp)) << line;
+    messages.push_back(line.substr(9));
+  }
+  EXPECT_EQ(start, text.size()) << "every trace line ends with CR LF";
+  return messages;
+}
+
+
+const std::vector<std::string> kParamDumps = [] {
+  const std::pair<const char*, const char*> firstLines[] = {
+      {"02", "66 00"}, {"03", "EE 02"}, {"04", "0A 00"}, {"05", "B8 0B"}, {"06", "64 00"},
+      {"07", "00 01"}, {"08", "00 00"}, {"09", "00 01"}, {"10", "E0 01"},
+  };
+  const std::string zeros16 = "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................";
+  std::vector<std::string> messages;
+  for (const auto& [number, bytes] : firstLines) {
+    messages.push_back("SPS Get Param: OK");
+    messages.push_back(std::string("DMP Param.: ") + number);
+    std::string first = std::string("DMP ") + bytes + " 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ";
+    const std::string b = bytes;
+    const auto shown = [](const std::string& hex) {
+      const int v = std::stoi(hex, nullptr, 16);
+      return (std::isalnum(v) && v < 128) || v == ' ' || v == '$' || v == '-' || v == '_' ? static_cast<char>(v) : '.';
+    };
+    first += std::string{shown(b.substr(0, 2)), shown(b.substr(3, 2))} + "..............";
+    messages.push_back(first);
+    messages.push_back("DMP " + zeros16);
+    messages.push_back("DMP 00 00 00 00 00 00 00 00 " + std::string(24, ' ') + "  ........");
+  }
+  return messages;
+}();
+
+struct ProgramTest : ::testing::Test {
+  fs::path root = fs::temp_directory_path() /
+                  (std::string("velkast-program-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  void SetUp() override { fs::remove_all(root); }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(root);
+  }
+  Installation install(LibraryKind library, const std::string& marker = "Velkast.Prtg") {
+    Installation installation(root / "install", library);
+    if (!marker.empty()) installation.file(marker, "");
+    return installation;
+  }
+  std::string homeFile(const Installation& installation, const std::string& name) {
+    return installation.productPath() + setting().Separator + name;
+  }
+};
+
+// --- with the real library and plcsim -----------------------------------------
+
+TEST_F(ProgramTest, BothGroupsInEachDialect) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Velkast.Prtg", kPrtgBothGroups}, {"Velkast.Orion", kOrionBothGroups}, {"Velkast.ConText", kConTextBothGroups}};
+  for (const auto& [marker, document] : cases) {
+    fs::remove_all(root);
+    const Installation installation = install(LibraryKind::Real, marker);
+    installation.file("Plant.prf", profile(setting().Plc));
+    const RunResult result = installation.run({"Plant.prf", "PduParams", "Connection"});
+    EXPECT_EQ(result.Out, document) << marker;
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_FALSE(fs::exists(installation.Folder / "Profiler.Trc")) << "an untraced run writes no trace";
+  }
+}
+
+TEST_F(ProgramTest, OneGroupAlone) {
+  const Installation installation = install(LibraryKind::Real, "Velkast.ConText");
+  installation.file("Plant.prf", profile(setting().Plc));
+  EXPECT_EQ(installation.run({"Plant.prf", "PduParams"}).Out,
+            kConTextBothGroups.substr(0, kConTextBothGroups.find("ConText.Socket")) + "\r\n");
+  EXPECT_EQ(installation.run({"Plant.prf"}).Out, "\r\n") << "no group asked: an empty report";
+}
+
+TEST_F(ProgramTest, TracedRunWritesEveryStepAndSkipsTheFinalWait) {
+  const Installation installation = install(LibraryKind::Real);
+  installation.file("Plant.prf", profile(setting().Plc));
+  const RunResult traced = installation.run({"Plant.prf", "PduParams", "Connection", "Profiler.Prf", "#60"});
+  EXPECT_EQ(traced.Out, kPrtgBothGroups);
+  std::vector<std::string> expected = {
+      "QIB Velkast Ver 3.2 / 18.01.22",
+      "QIB Params: Plant.prf PduParams Connection Profiler.Prf",
+      "QIB IP=" + setting().Plc + ",SPS=S7-300",
+      "SPS Starting Connection...",
+      "SPS Connection-Type: PG",
+      "SPS Unit Connection: OK",
+      "SPS Connected: " + setting().Plc + " Rack=0, Slot=2",
+      "PDU Requested = 480",
+      "PDU Negotiated = 480",
+      "PDU Date/Time: (clock)",
+      "SPS CP Info: OK",
+  };
+  expected.insert(expected.end(), kParamDumps.begin(), kParamDumps.end());
+  expected.push_back("SPS Ending Connection...");
+  std::vector<std::string> messages = traceMessages(installation.read("Profiler.Trc"));
+  ASSERT_EQ(messages.size(), expected.size());
+  EXPECT_TRUE(std::regex_match(messages[9], std::regex(R"(PDU Date/Time: \d\d\.\d\d\.\d\d \d\d:\d\d)"))) << messages[9];
+  messages[9] = "PDU Date/Time: (clock)";
+  EXPECT_EQ(messages, expected);
+
+  const RunResult untraced = installation.run({"Plant.prf", "PduParams", "Connection"});
+  EXPECT_EQ(untraced.Out, kPrtgBothGroups);
+  EXPECT_GE(untraced.Seconds, 0.95) << "an untraced run ends with its one-second wait";
+  EXPECT_GE(untraced.Seconds - traced.Seconds, 0.8) << "a traced run leaves the wait out";
+}
+
+TEST_F(ProgramTest, LogoWayByTsaps) {
+  const Installation installation = install(LibraryKind::Real, "Velkast.Orion");
+  // A profile named Profiler.Prf switches the trace on by its name alone.
+  installation.file("Profiler.Prf", profile(setting().Plc, "LOGO!", "SPS-Local..: 02.00\r\nSPS-Remote.: 20.00\r\n"));
+  const RunResult result = installation.run({"Profiler.Prf", "PduParams"});
+  EXPECT_EQ(result.Out, kOrionBothGroups.substr(0, kOrionBothGroups.find("Message.Socket")) + "\r\n");
+  const auto messages = traceMessages(installation.read("Profiler.Trc"));
+  const std::vector<std::string> expected = {
+      "QIB Velkast Ver 3.2 / 18.01.22",
+      "QIB Params: Line 3 PduParams",
+      "QIB IP=" + setting().Plc + ",SPS=LOGO!",
+      "SPS Starting Connection...",
+      "SPS Unit Connection: OK",
+      "SPS Connected: " + setting().Plc + ", LTsap=02.00, RTsap=20.00",
+      "PDU Requested = 480",
+      "PDU Negotiated = 480",
+      "SPS CP Info: OK",
+      "SPS Ending Connection...",
+  };
+  EXPECT_EQ(messages, expected) << "no connection type and no clock for a LOGO!";
+}
+
+TEST_F(ProgramTest, PlcThatIsNotThere) {
+  const Installation installation = install(LibraryKind::Real);
+  installation.file("Gone.prf", profile("127.0.0.250"));
+  const RunResult result = installation.run({"Gone.prf", "PduParams", "Connection", "Profiler.Prf"});
+  const std::regex document(
+      "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>Unit Connection: SPS [^<\r\n]+</Text>\r\n\r\n\r\n</Prtg>\r\n\r\n");
+  EXPECT_TRUE(std::regex_match(result.Out, document)) << result.Out;
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_GE(result.Seconds, 1.95) << "the retry waits two seconds";
+  const auto messages = traceMessages(installation.read("Profiler.Trc"));
+  ASSERT_EQ(messages.size(), 8u);
+  EXPECT_EQ(messages[4], "SPS Connection-Type: PG");
+  EXPECT_EQ(messages[5], "SPS Connection failed - Retry");
+  EXPECT_TRUE(messages[6].starts_with("SPS Unit Connection --> SPS ")) << messages[6];
+  EXPECT_EQ(messages[7], "SPS Ending Connection...");
+  const RunResult untraced = installation.run({"Gone.prf", "PduParams"});
+  EXPECT_GE(untraced.Seconds, 2.95) << "the retry's two seconds and the final wait";
+}
+
+TEST_F(ProgramTest, TraceFileThatCannotBeCreated) {
+  const Installation installation = install(LibraryKind::Real);
+  installation.file("Plant.prf", profile(setting().Plc));
+  fs::create_directories(installation.Folder / "Profiler.Trc");  // a folder stands in its place
+  const RunResult result = installation.run({"Plant.prf", "PduParams", "Profiler.Prf"});
+  EXPECT_EQ(result.Out, "* Trace-File failed...\r\n");
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_GE(result.Seconds, 0.95) << "the run waits a second before it ends";
+}
+
+TEST_F(ProgramTest, LibraryMissingOrWithoutTheClientFunctions) {
+  for (const LibraryKind kind : {LibraryKind::None, LibraryKind::Empty}) {
+    fs::remove_all(root);
+    const Installation installation = install(kind);
+    installation.file("Plant.prf", profile(setting().Plc));
+    const std::string text = "Error 1009: SPS Library " + setting().libraryFileName() + " not loaded...";
+    const RunResult result = installation.run({"Plant.prf", "PduParams", "Profiler.Prf"});
+    EXPECT_EQ(result.Out, "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + text + "</Text>\r\n\r\n</Prtg>\r\n");
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_NE(result.Err.find(setting().libraryFileName()), std::string::npos) << "the reason goes to standard error";
+    const auto messages = traceMessages(installation.read("Profiler.Trc"));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "SPS " + text);
+  }
+}
+
+TEST_F(ProgramTest, EarlyErrorsEndAtOnce) {
+  const Installation installation = install(LibraryKind::Real, "Velkast.ConText");
+  const RunResult none = installation.run({});
+  EXPECT_EQ(none.Out, "Error 1006: Profile " + homeFile(installation, "") + " missing...\r\n");
+  EXPECT_EQ(none.ExitCode, 0);
+  EXPECT_LT(none.Seconds, 0.9) << "no final wait after an early error";
+  installation.file("Bad.prf", "IP-Addr....: 10.0.0.1\r\nSPS-Rack...: 0 \r\nSPS-Slot...: 1\r\n");
+  EXPECT_EQ(installation.run({"Bad.prf", "Profiler.Prf"}).Out, "Error 1007: Profile Parameters invalid...\r\n");
+  EXPECT_FALSE(fs::exists(installation.Folder / "Profiler.Trc")) << "an early error is never traced";
+}
+
+TEST_F(ProgramTest, SwitchesAreCaseSensitiveAndOnlyInTheFirstFiveArguments) {
+  const Installation installation = install(LibraryKind::Real, "Velkast.ConText");
+  installation.file("MyConnection.prf", profile(setting().Plc));
+  const RunResult result = installation.run({"MyConnection.prf", "pduparams", "a", "b", "c", "PduParams"});
+  EXPECT_EQ(result.Out, kConTextBothGroups.substr(kConTextBothGroups.find("ConText.Socket")))
+      << "the profile's name switches the connection group on; the rest switch nothing";
+}
+
+}  // namespace
+}  // namespace velkast::testing

@@ -1,0 +1,197 @@
+// A scripted stand-in for the S7 library, for the tests: it exports the
+// client functions velkast uses and answers as its script says, logging every
+// call. Only this library reads its two environment variables:
+//   VELKAST_STANDIN_SCRIPT  a file of lines "Function key=value ..."; each call
+//                           of a function takes that function's next line, and
+//                           the defaults (a healthy simulated CPU) when none is left
+//   VELKAST_STANDIN_LOG     a file that gets one line per call: name and arguments
+// Keys: result=N (the call's result), connected=0|1 (the connection after a
+// connect call), flag=N (Cli_GetConnected), pdu= connections= mpi= bus=
+// (Cli_GetCpInfo), value=N (Cli_GetParam), requested= negotiated=
+// (Cli_GetPduLength), text=... (Cli_ErrorText, the rest of the line),
+// fault=1 (an access violation inside the call), throw=1 (a C++ exception),
+// delay=MS (a pause before the call answers).
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#define STANDIN_EXPORT extern "C" __declspec(dllexport)
+#else
+#define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
+namespace {
+
+using Handle = uintptr_t;
+using Step = std::map<std::string, std::string>;
+
+struct Stand {
+  bool loaded = false;
+  std::map<std::string, std::deque<Step>> steps;
+  bool connected = false;
+};
+
+Stand& stand() {
+  static Stand instance;
+  if (!instance.loaded) {
+    instance.loaded = true;
+    if (const char* path = std::getenv("VELKAST_STANDIN_SCRIPT")) {
+      std::ifstream script(path);
+      for (std::string line; std::getline(script, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string function, word;
+        words >> function;
+        Step step;
+        while (words >> word) {
+          const auto equals = word.find('=');
+          if (equals == std::string::npos) continue;
+          const std::string key = word.substr(0, equals);
+          if (key == "text") {  // the rest of the line
+            std::string rest;
+            std::getline(words, rest);
+            step[key] = word.substr(equals + 1) + rest;
+            break;
+          }
+          step[key] = word.substr(equals + 1);
+        }
+        instance.steps[function].push_back(step);
+      }
+    }
+  }
+  return instance;
+}
+
+void log(const std::string& line) {
+  if (const char* path = std::getenv("VELKAST_STANDIN_LOG")) {
+    std::ofstream out(path, std::ios::app);
+    out << line << "\n";
+  }
+}
+
+// The function's next scripted step, after its delay and its fault if asked.
+Step next(const std::string& function, const std::string& arguments = {}) {
+  log(arguments.empty() ? function : function + " " + arguments);
+  auto& queue = stand().steps[function];
+  Step step;
+  if (!queue.empty()) {
+    step = queue.front();
+    queue.pop_front();
+  }
+  if (step.count("delay")) std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(step["delay"])));
+  if (step.count("fault")) {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+  }
+  if (step.count("throw")) throw std::runtime_error("stand-in exception in " + function);
+  return step;
+}
+
+long number(const Step& step, const char* key, long fallback) {
+  const auto found = step.find(key);
+  return found == step.end() ? fallback : std::strtol(found->second.c_str(), nullptr, 0);
+}
+
+int32_t connectResult(const Step& step) {
+  const int32_t result = static_cast<int32_t>(number(step, "result", 0));
+  stand().connected = number(step, "connected", result == 0 ? 1 : 0) != 0;
+  return result;
+}
+
+}  // namespace
+
+STANDIN_EXPORT Handle Cli_Create() {
+  next("Cli_Create");
+  return 0x5117;
+}
+
+STANDIN_EXPORT void Cli_Destroy(Handle* client) {
+  next("Cli_Destroy");
+  *client = 0;
+}
+
+STANDIN_EXPORT int32_t Cli_SetConnectionType(Handle, uint16_t type) {
+  return static_cast<int32_t>(number(next("Cli_SetConnectionType", std::to_string(type)), "result", 0));
+}
+
+STANDIN_EXPORT int32_t Cli_ConnectTo(Handle, const char* address, int32_t rack, int32_t slot) {
+  return connectResult(
+      next("Cli_ConnectTo", std::string(address) + " " + std::to_string(rack) + " " + std::to_string(slot)));
+}
+
+STANDIN_EXPORT int32_t Cli_SetConnectionParams(Handle, const char* address, uint16_t local, uint16_t remote) {
+  return static_cast<int32_t>(number(
+      next("Cli_SetConnectionParams", std::string(address) + " " + std::to_string(local) + " " + std::to_string(remote)),
+      "result", 0));
+}
+
+STANDIN_EXPORT int32_t Cli_Connect(Handle) { return connectResult(next("Cli_Connect")); }
+
+STANDIN_EXPORT int32_t Cli_GetConnected(Handle, int32_t* flag) {
+  const Step step = next("Cli_GetConnected");
+  *flag = static_cast<int32_t>(number(step, "flag", stand().connected ? 1 : 0));
+  return static_cast<int32_t>(number(step, "result", 0));
+}
+
+STANDIN_EXPORT int32_t Cli_GetPduLength(Handle, int32_t* requested, int32_t* negotiated) {
+  const Step step = next("Cli_GetPduLength");
+  *requested = static_cast<int32_t>(number(step, "requested", 480));
+  *negotiated = static_cast<int32_t>(number(step, "negotiated", 480));
+  return static_cast<int32_t>(number(step, "result", 0));
+}
+
+STANDIN_EXPORT int32_t Cli_GetPlcDateTime(Handle, int32_t* fields) {
+  const Step step = next("Cli_GetPlcDateTime");
+  const int32_t clock[9] = {9, 5, 13, 18, 0, 122, 0, 0, 0};  // 18.01.22 13:05:09
+  std::memcpy(fields, clock, sizeof clock);
+  return static_cast<int32_t>(number(step, "result", 0));
+}
+
+STANDIN_EXPORT int32_t Cli_GetCpInfo(Handle, int32_t* info) {
+  const Step step = next("Cli_GetCpInfo");
+  info[0] = static_cast<int32_t>(number(step, "pdu", 2048));
+  info[1] = static_cast<int32_t>(number(step, "connections", 1024));
+  info[2] = static_cast<int32_t>(number(step, "mpi", 12000000));
+  info[3] = static_cast<int32_t>(number(step, "bus", 187500));
+  return static_cast<int32_t>(number(step, "result", 0));
+}
+
+STANDIN_EXPORT int32_t Cli_GetParam(Handle, int32_t parameter, void* value) {
+  const Step step = next("Cli_GetParam", std::to_string(parameter));
+  const int32_t result = static_cast<int32_t>(number(step, "result", 0));
+  if (result != 0) return result;
+  static const long defaults[] = {0, 0, 102, 750, 10, 3000, 100, 256, 0, 256, 480};
+  const long fallback = parameter >= 2 && parameter <= 10 ? defaults[parameter] : 0;
+  const uint32_t v = static_cast<uint32_t>(number(step, "value", fallback));
+  const bool wide = parameter >= 3 && parameter <= 6 ? true : parameter == 10;
+  const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                            static_cast<uint8_t>(v >> 24)};
+  std::memcpy(value, bytes, wide ? 4 : 2);
+  return 0;
+}
+
+STANDIN_EXPORT int32_t Cli_ErrorText(int32_t code, char* text, int32_t size) {
+  const Step step = next("Cli_ErrorText", std::to_string(code));
+  const auto found = step.find("text");
+  char message[64];
+  std::snprintf(message, sizeof message, "Stand-in error %d", code);
+  std::snprintf(text, static_cast<size_t>(size), "%s", found == step.end() ? message : found->second.c_str());
+  return static_cast<int32_t>(number(step, "result", 0));
+}
+
+STANDIN_EXPORT int32_t Cli_Disconnect(Handle) {
+  next("Cli_Disconnect");
+  stand().connected = false;
+  return 0;
+}
