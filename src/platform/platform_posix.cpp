@@ -48,7 +48,9 @@ std::unique_ptr<std::streambuf> createSharedReadFile(const std::string& path, st
     ::close(fd);
     return nullptr;
   }
-  if (::ftruncate(fd, 0) != 0) {
+  // Only a regular file has content to replace; a device is written as it is.
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
     error = path + ": " + std::strerror(errno);
     ::close(fd);
     return nullptr;

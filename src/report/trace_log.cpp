@@ -22,6 +22,9 @@ bool openTrace(RunState& state, const std::string& homeDirectory) {
   if (!state.TraceFile) return false;
   state.Trace.rdbuf(state.TraceFile.get());
   state.Trace.clear();
+  // Each line goes out at once: readers see the trace as it grows, and a
+  // failed write shows at the line that failed.
+  state.Trace.setf(std::ios::unitbuf);
   return true;
 }
 

@@ -37,6 +37,13 @@ void closeTraceQuietly(RunState& state) {
 // Whether the failure came from standard output, which then cannot carry a report.
 bool outputFailed(const RunState& state) { return state.Out->fail(); }
 
+// The error text for a failure that no step guards; standard output has not
+// failed, so an input/output failure is the trace file's.
+std::string failureText(const std::exception& failure) {
+  if (dynamic_cast<const std::ios_base::failure*>(&failure)) return "Error: the trace file could not be written";
+  return std::string("Error: ") + failure.what();
+}
+
 // Reads the PLC clock with faults inside the library caught; false when the
 // read raised an exception or faulted.
 bool readPlcClock(RunState& state) {
@@ -166,7 +173,7 @@ int runSensor(RunState& state, const std::vector<std::string>& arguments, const 
     if (outputFailed(state)) return 1;
     closeTraceQuietly(state);
     try {
-      writeEarlyError(state, std::string("Error: ") + failure.what());
+      writeEarlyError(state, failureText(failure));
     } catch (const std::ios_base::failure&) {
       return 1;
     }
@@ -184,7 +191,7 @@ int runSensor(RunState& state, const std::vector<std::string>& arguments, const 
       return 1;
     }
     try {
-      abortRun(state, std::string("Error: ") + failure.what());
+      abortRun(state, failureText(failure));
     } catch (const std::ios_base::failure&) {
       if (outputFailed(state)) return 1;
       closeTraceQuietly(state);  // the document is complete; only the trace failed

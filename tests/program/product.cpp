@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -92,15 +94,14 @@ std::string Installation::productPath() const {
   return path;
 }
 
-RunResult Installation::run(const std::vector<std::string>& arguments, const std::string& script,
-                            const fs::path& log, const fs::path& directory) const {
+RunResult Installation::runWith(const RunRequest& request) const {
   std::vector<std::string> command = words(ProductSetting::get().Runner);
   command.push_back(Product.string());
-  command.insert(command.end(), arguments.begin(), arguments.end());
+  command.insert(command.end(), request.Arguments.begin(), request.Arguments.end());
   std::string scriptPath;
-  if (!script.empty()) {
+  if (!request.Script.empty()) {
     scriptPath = (Folder / "standin.script").string();
-    std::ofstream(scriptPath) << script;
+    std::ofstream(scriptPath) << request.Script;
   }
 
   int out[2], err[2];
@@ -108,16 +109,26 @@ RunResult Installation::run(const std::vector<std::string>& arguments, const std
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    dup2(out[1], 1);
+    if (!request.OutputFile.empty()) {
+      const int file = ::open(request.OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(file, 1);
+    } else {
+      dup2(out[1], 1);
+    }
     dup2(err[1], 2);
+    if (request.FileSizeLimit > 0) {
+      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of ending the process
+      const rlimit limit{static_cast<rlim_t>(request.FileSizeLimit), static_cast<rlim_t>(request.FileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     close(out[0]);
     close(err[0]);
     close(out[1]);
     close(err[1]);
-    const fs::path cwd = directory.empty() ? Folder : directory;
+    const fs::path cwd = request.Directory.empty() ? Folder : request.Directory;
     if (chdir(cwd.c_str()) != 0) _exit(126);
     if (!scriptPath.empty()) setenv("VELKAST_STANDIN_SCRIPT", scriptPath.c_str(), 1);
-    if (!log.empty()) setenv("VELKAST_STANDIN_LOG", log.c_str(), 1);
+    if (!request.Log.empty()) setenv("VELKAST_STANDIN_LOG", request.Log.c_str(), 1);
     std::vector<char*> argv;
     for (auto& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);

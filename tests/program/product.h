@@ -44,10 +44,17 @@ struct Installation {
   // The installation folder as the product sees it (a Windows path under Wine).
   std::string productPath() const;
 
-  // Runs the product with the folder as its current directory. `script` (a
-  // stand-in script) and `log` (its call log) are given to the stand-in only.
-  RunResult run(const std::vector<std::string>& arguments, const std::string& script = {},
-                const std::filesystem::path& log = {}, const std::filesystem::path& directory = {}) const;
+  // Runs the product with the folder as its current directory.
+  struct RunRequest {
+    std::vector<std::string> Arguments;
+    std::string Script;                // a stand-in script, given to the stand-in only
+    std::filesystem::path Log;         // the stand-in's call log
+    std::filesystem::path Directory;   // the current directory, if not the folder
+    std::filesystem::path OutputFile;  // standard output goes here instead of the result
+    long FileSizeLimit = 0;            // bytes any file of the run may grow to (POSIX)
+  };
+  RunResult runWith(const RunRequest& request) const;
+  RunResult run(const std::vector<std::string>& arguments) const { return runWith({.Arguments = arguments}); }
 };
 
 }  // namespace velkast::testing

@@ -264,6 +264,39 @@ TEST_F(ProgramTest, EarlyErrorsEndAtOnce) {
   EXPECT_FALSE(fs::exists(installation.Folder / "Profiler.Trc")) << "an early error is never traced";
 }
 
+// Linux only: the tests below use POSIX devices and file-size limits.
+TEST_F(ProgramTest, StandardOutputThatCannotBeWrittenEndsWithExitCode1) {
+  if (setting().Separator != '/') GTEST_SKIP() << "POSIX devices";
+  const Installation installation = install(LibraryKind::Real);
+  installation.file("Plant.prf", profile(setting().Plc));
+  Installation::RunRequest request{.Arguments = {"Plant.prf", "PduParams", "Connection", "Profiler.Prf"},
+                                   .OutputFile = "/dev/full"};
+  const RunResult result = installation.runWith(request);
+  EXPECT_EQ(result.ExitCode, 1);
+  EXPECT_EQ(traceMessages(installation.read("Profiler.Trc")).back(), "SPS Ending Connection...")
+      << "the run still ends in order";
+  request.Arguments = {"Missing.prf"};
+  EXPECT_EQ(installation.runWith(request).ExitCode, 1) << "also for an early error document";
+}
+
+TEST_F(ProgramTest, TraceThatCannotBeWrittenStillGivesACompleteDocument) {
+  if (setting().Separator != '/') GTEST_SKIP() << "POSIX devices and file-size limits";
+  const Installation installation = install(LibraryKind::Real, "Velkast.Orion");
+  installation.file("Plant.prf", profile(setting().Plc));
+  fs::create_symlink("/dev/full", installation.Folder / "Profiler.Trc");
+  const RunResult atOnce = installation.run({"Plant.prf", "PduParams", "Profiler.Prf"});
+  EXPECT_EQ(atOnce.Out, "Error: the trace file could not be written\r\n") << "before the header: an early error";
+  EXPECT_EQ(atOnce.ExitCode, 0);
+
+  fs::remove(installation.Folder / "Profiler.Trc");
+  // The trace fills up during the parameter reads.
+  const RunResult later = installation.runWith(
+      {.Arguments = {"Plant.prf", "PduParams", "Connection", "Profiler.Prf"}, .FileSizeLimit = 1000});
+  EXPECT_EQ(later.Out, kOrionBothGroups.substr(0, kOrionBothGroups.find("Message.Client_Ping")) +
+                           "# Error: Error: the trace file could not be written\r\n");
+  EXPECT_EQ(later.ExitCode, 0);
+}
+
 TEST_F(ProgramTest, SwitchesAreCaseSensitiveAndOnlyInTheFirstFiveArguments) {
   const Installation installation = install(LibraryKind::Real, "Velkast.ConText");
   installation.file("MyConnection.prf", profile(setting().Plc));

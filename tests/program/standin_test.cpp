@@ -63,7 +63,8 @@ struct StandInRun : ::testing::Test {
     std::vector<std::string> arguments = {profileName};
     std::istringstream words(switches + " Profiler.Prf");
     for (std::string word; words >> word;) arguments.push_back(word);
-    result = installation.run(arguments, script.empty() ? "# defaults\n" : script, log);
+    result = installation.runWith(
+        {.Arguments = arguments, .Script = script.empty() ? "# defaults\n" : script, .Log = log});
     trace = traceMessages(installation.read("Profiler.Trc"));
   }
   std::vector<std::string> calls() const { return fileLines(log); }
