@@ -26,7 +26,8 @@ build_linux() {
 
 build_windows() {
   echo "== building windows"
-  cmake --preset windows -DVELKAST_NATIVE_PLCSIM="$root/build/linux/plcsim" >/dev/null
+  cmake --preset windows -DVELKAST_NATIVE_PLCSIM="$root/build/linux/plcsim" \
+    -DVELKAST_NATIVE_PROGRAM_TESTS="$root/build/linux/velkast_program_tests" >/dev/null
   cmake --build --preset windows
 }
 
@@ -34,10 +35,13 @@ wine_program() {
   command -v wine64 2>/dev/null || command -v wine 2>/dev/null || echo /usr/lib/wine/wine64
 }
 
-# Creates the Wine prefix named by WINEPREFIX and waits until it is ready.
+# Creates the Wine prefix named by WINEPREFIX, waits until it is ready, and
+# keeps its server running so that each test's start of a program is quick.
+# Started here, away from the test runner's output pipes: a Wine service that
+# a test started would hold them open and keep the runner waiting.
 wine_init() {
-  "$(wine_program)" wineboot --init >/dev/null 2>&1 || true
-  wineserver -w 2>/dev/null || /usr/lib/wine/wineserver -w 2>/dev/null || true
+  wineserver -p >/dev/null 2>&1 < /dev/null || true
+  "$(wine_program)" wineboot --init >/dev/null 2>&1 < /dev/null || true
 }
 
 # Runs a command where it may listen on port 102: as root directly, otherwise

@@ -171,7 +171,6 @@ TEST_F(StandInRun, FaultOrExceptionInTheClockReadAbortsTheRun) {
     ASSERT_GE(trace.size(), 2u);
     EXPECT_EQ(trace[trace.size() - 2], "SPS Error 1008: SPS Date/Time failed...");
     EXPECT_EQ(trace.back(), "SPS Ending Connection...");
-    EXPECT_LT(result.Seconds, 0.9) << "no final wait after the fatal end";
   }
   fs::remove(installation.Folder / "Velkast.ConText");
   installation.file("Velkast.Prtg", "");

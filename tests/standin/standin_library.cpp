@@ -75,7 +75,7 @@ Stand& stand() {
 
 void log(const std::string& line) {
   if (const char* path = std::getenv("VELKAST_STANDIN_LOG")) {
-    std::ofstream out(path, std::ios::app);
+    std::ofstream out(path, std::ios::app | std::ios::binary);
     out << line << "\n";
   }
 }

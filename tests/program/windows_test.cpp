@@ -1,0 +1,141 @@
+// What only the Windows build shows, run against velkast.exe under Wine: the
+// path file C:\Prtg_Path.Txt and the candidate folders in the prefix's drive
+// C:, CR LF bytes, the trace file's share mode, quoted arguments. On POSIX
+// builds these tests are skipped by name.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "product.h"
+
+namespace velkast::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const ProductSetting& setting() { return ProductSetting::get(); }
+
+std::string profile() {
+  return "IP-Addr....: " + setting().Plc + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nDescription: W\r\n";
+}
+
+struct WindowsRun : ::testing::Test {
+  fs::path root = fs::temp_directory_path() /
+                  (std::string("velkast-windows-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path driveC;
+  std::vector<fs::path> made;  // what the test put into drive C:
+
+  void SetUp() override {
+    if (setting().Separator != '\\') GTEST_SKIP() << "Windows build only";
+    const char* prefix = std::getenv("WINEPREFIX");
+    ASSERT_NE(prefix, nullptr) << "the Wine prefix must be named";
+    driveC = fs::path(prefix) / "drive_c";
+    fs::remove_all(root);
+  }
+  void TearDown() override {
+    for (const auto& path : made) fs::remove_all(path);
+    if (!HasFailure()) fs::remove_all(root);
+  }
+  void pathFile(const std::string& content) {
+    std::ofstream(driveC / "Prtg_Path.Txt", std::ios::binary) << content;
+    made.push_back(driveC / "Prtg_Path.Txt");
+  }
+  // A folder below drive C: that declares the Prtg dialect and holds a profile.
+  void sensorFolder(const fs::path& relative, const fs::path& topmost) {
+    fs::create_directories(driveC / relative);
+    std::ofstream(driveC / relative / "Velkast.Prtg");
+    std::ofstream(driveC / relative / "W.prf", std::ios::binary) << profile();
+    made.push_back(driveC / topmost);
+  }
+  // An installation whose own folder declares no dialect, so the lookup runs.
+  Installation plain() { return Installation(root / "bin", LibraryKind::Real); }
+  static std::string earlyError(const std::string& text) {
+    return "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + text + "</Text>\r\n\r\n</Prtg>\r\n";
+  }
+};
+
+const std::string kPduDocument =
+    "\r\n<Prtg>\r\n"
+    "\r\n<Result><Channel>Max PDU Length</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit>Bytes</CustomUnit>\r\n<Value>2048</Value></Result>\r\n"
+    "\r\n<Result><Channel>Max Connections</Channel>\r\n<Value>1024</Value></Result>\r\n"
+    "\r\n<Result><Channel>Max MPI Rate</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit>K-Bps</CustomUnit>\r\n<Value>12000</Value></Result>\r\n"
+    "\r\n<Result><Channel>Max Bus Rate</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit>K-Bps</CustomUnit>\r\n<Value>187</Value></Result>\r\n"
+    "\r\n<Text>(SPS) W: PDU-Parameters (PDU)</Text>\r\n"
+    "\r\n</Prtg>\r\n\r\n";
+
+TEST_F(WindowsRun, PathFileWithADriveRootFindsProgramFiles) {
+  sensorFolder("Program Files/PRTG Network Monitor/Custom Sensors/ExeXml", "Program Files/PRTG Network Monitor");
+  pathFile("C:\\\r\n");
+  EXPECT_EQ(plain().run({"W.prf", "PduParams"}).Out, kPduDocument);
+}
+
+TEST_F(WindowsRun, PathFileNamingTheMonitorsFolderAndTheEarlierCandidateWinning) {
+  sensorFolder("PRTG Network Monitor/Custom Sensors/ExeXml", "PRTG Network Monitor");
+  pathFile("C:\\PRTG Network Monitor");
+  EXPECT_EQ(plain().run({"W.prf", "PduParams"}).Out, kPduDocument);
+
+  // Beneath C:\ the first suffix wins over Program Files; its profile tells them apart.
+  sensorFolder("Program Files/PRTG Network Monitor/Custom Sensors/ExeXml", "Program Files/PRTG Network Monitor");
+  std::ofstream(driveC / "Program Files/PRTG Network Monitor/Custom Sensors/ExeXml/W.prf") << "not a profile\r\n";
+  pathFile("ignored\r\nC:\\");
+  EXPECT_EQ(plain().run({"W.prf", "PduParams"}).Out, kPduDocument);
+}
+
+TEST_F(WindowsRun, PathFileErrors) {
+  EXPECT_EQ(plain().run({"W.prf"}).Out, earlyError("Error 1002: File \"C:\\Prtg_Path.Txt\" not found"));
+  pathFile("\\\\server\\share\r\n");
+  EXPECT_EQ(plain().run({"W.prf"}).Out, earlyError("Error 1003: Invalid Path within Prtg_Path.Txt found"));
+  pathFile("C:\\no such folder\r\n");
+  EXPECT_EQ(plain().run({"W.prf"}).Out, earlyError("Error 1004: Invalid Starting-Path -"));
+}
+
+TEST_F(WindowsRun, EveryLineEndsWithOneCrLf) {
+  for (const std::string marker : {"Velkast.Prtg", "Velkast.Orion", "Velkast.ConText"}) {
+    fs::remove_all(root);
+    Installation installation(root / "install", LibraryKind::Real);
+    installation.file(marker, "");
+    installation.file("W.prf", profile());
+    const std::string out = installation.run({"W.prf", "PduParams", "Connection"}).Out;
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.find("\r\r"), std::string::npos) << marker;
+    for (std::size_t at = out.find('\n'); at != std::string::npos; at = out.find('\n', at + 1))
+      ASSERT_TRUE(at > 0 && out[at - 1] == '\r') << marker << " at " << at;
+  }
+}
+
+TEST_F(WindowsRun, SecondTracedRunWhileTheFirstHoldsTheTrace) {
+  Installation installation(root / "install", LibraryKind::StandIn);
+  installation.file("Velkast.Prtg", "");
+  installation.file("W.prf", profile());
+  // The first run waits inside its connect call while it holds the trace file.
+  auto first = std::async(std::launch::async, [&] {
+    return installation.runWith(
+        {.Arguments = {"W.prf", "PduParams", "Profiler.Prf"}, .Script = "Cli_ConnectTo delay=4000\n"});
+  });
+  const fs::path trace = installation.Folder / "Profiler.Trc";
+  for (int i = 0; i < 200 && installation.read("Profiler.Trc").find("Connection-Type") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const std::string before = installation.read("Profiler.Trc");
+  ASSERT_NE(before.find("SPS Connection-Type: PG"), std::string::npos) << "the first run has begun its trace";
+  const RunResult second = installation.run({"W.prf", "PduParams", "Profiler.Prf"});
+  EXPECT_EQ(second.Out, "* Trace-File failed...\r\n");
+  const RunResult firstResult = first.get();
+  EXPECT_EQ(firstResult.Out.substr(0, 10), "\r\n<Prtg>\r\n");
+  const std::string after = installation.read("Profiler.Trc");
+  EXPECT_TRUE(after.starts_with(before)) << "the first run's trace is left whole";
+  EXPECT_NE(after.find("SPS Ending Connection..."), std::string::npos);
+}
+
+TEST_F(WindowsRun, QuotedProfileNameWithABlankIsOneArgument) {
+  Installation installation(root / "install", LibraryKind::Real);
+  installation.file("Velkast.Prtg", "");
+  installation.file("My Plant.prf", profile());
+  EXPECT_EQ(installation.run({"My Plant.prf", "PduParams"}).Out, kPduDocument);
+}
+
+}  // namespace
+}  // namespace velkast::testing
