@@ -27,7 +27,8 @@ build_linux() {
 build_windows() {
   echo "== building windows"
   cmake --preset windows -DVELKAST_NATIVE_PLCSIM="$root/build/linux/plcsim" \
-    -DVELKAST_NATIVE_PROGRAM_TESTS="$root/build/linux/velkast_program_tests" >/dev/null
+    -DVELKAST_NATIVE_PROGRAM_TESTS="$root/build/linux/velkast_program_tests" \
+    -DVELKAST_NATIVE_FAULTPEER="$root/build/linux/faultpeer" >/dev/null
   cmake --build --preset windows
 }
 

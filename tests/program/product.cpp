@@ -53,12 +53,50 @@ const ProductSetting& ProductSetting::get() {
     s.StandIn = settings["VELKAST_STANDIN"];
     s.EmptyLibrary = settings["VELKAST_EMPTY_LIBRARY"];
     s.Plc = settings.count("VELKAST_TEST_PLC") ? settings["VELKAST_TEST_PLC"] : "127.0.0.2";
+    s.FaultPeer = settings["VELKAST_FAULTPEER"];
+    s.PlcSim = settings["VELKAST_PLCSIM"];
     s.Separator = settings.count("VELKAST_SEPARATOR") ? settings["VELKAST_SEPARATOR"][0] : '/';
     if (s.Product.empty()) throw std::runtime_error("VELKAST_PRODUCT names no product to test");
     return s;
   }();
   return setting;
 }
+
+BackgroundProgram::BackgroundProgram(const std::vector<std::string>& command) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
+  Pid = fork();
+  if (Pid == 0) {
+    dup2(pipeEnds[1], 1);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    std::vector<std::string> words = command;
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  output_ = pipeEnds[0];
+  char c;
+  while (::read(output_, &c, 1) == 1 && c != '\n') FirstLine.push_back(c);
+  if (FirstLine.empty()) throw std::runtime_error("no first line from " + command.front());
+}
+
+std::string BackgroundProgram::stop() {
+  std::string rest;
+  if (Pid <= 0) return rest;
+  kill(Pid, SIGTERM);
+  char buffer[1024];
+  for (ssize_t n; (n = ::read(output_, buffer, sizeof buffer)) > 0;) rest.append(buffer, static_cast<std::size_t>(n));
+  waitpid(Pid, nullptr, 0);
+  close(output_);
+  Pid = -1;
+  return rest;
+}
+
+BackgroundProgram::~BackgroundProgram() { stop(); }
 
 std::string ProductSetting::libraryFileName() const { return fs::path(Library).filename().string(); }
 

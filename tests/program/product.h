@@ -18,6 +18,8 @@ struct ProductSetting {
   std::string StandIn;       // VELKAST_STANDIN: the scripted stand-in library
   std::string EmptyLibrary;  // VELKAST_EMPTY_LIBRARY: a library without the client functions
   std::string Plc;           // VELKAST_TEST_PLC: the simulated PLC's address
+  std::string FaultPeer;     // VELKAST_FAULTPEER: the misbehaving PLC (a native program)
+  std::string PlcSim;        // VELKAST_PLCSIM: the simulated PLC program (native)
   char Separator = '/';      // VELKAST_SEPARATOR: the product platform's path separator
   static const ProductSetting& get();
   std::string libraryFileName() const;
@@ -28,6 +30,22 @@ struct RunResult {
   std::string Err;
   int ExitCode = -1;
   double Seconds = 0;
+};
+
+// A native helper program (plcsim, faultpeer) running beside the tests: started
+// and waited for until it prints its first line, stopped when destroyed.
+struct BackgroundProgram {
+  int Pid = -1;
+  std::string FirstLine;
+  explicit BackgroundProgram(const std::vector<std::string>& command);
+  ~BackgroundProgram();
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+  // Stops it with SIGTERM and gives all it printed after its first line.
+  std::string stop();
+
+ private:
+  int output_ = -1;
 };
 
 enum class LibraryKind { Real, StandIn, Empty, None };
