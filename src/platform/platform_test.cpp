@@ -103,7 +103,7 @@ TEST(Platform, GuardedCallSurvivesAFault) {
   EXPECT_EQ(reached, 1);
   EXPECT_FALSE(runGuarded(
       [](void* context) {
-        volatile int* nowhere = nullptr;
+        volatile int* nowhere = reinterpret_cast<volatile int*>(uintptr_t{8});  // unmapped, not null
         *static_cast<volatile int*>(context) = 2;
         *nowhere = 3;
         *static_cast<volatile int*>(context) = 4;
