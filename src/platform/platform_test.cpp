@@ -103,7 +103,8 @@ TEST(Platform, GuardedCallSurvivesAFault) {
   EXPECT_EQ(reached, 1);
   EXPECT_FALSE(runGuarded(
       [](void* context) {
-        volatile int* nowhere = reinterpret_cast<volatile int*>(uintptr_t{8});  // unmapped, not null
+        volatile uintptr_t unmapped = 8;  // not null, so that no checker takes the store for a null one
+        volatile int* nowhere = reinterpret_cast<volatile int*>(static_cast<uintptr_t>(unmapped));
         *static_cast<volatile int*>(context) = 2;
         *nowhere = 3;
         *static_cast<volatile int*>(context) = 4;

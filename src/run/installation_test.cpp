@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <sstream>
 
 #include "platform/platform.h"
@@ -157,6 +158,21 @@ TEST(FindInstallation, NoQualifyingCandidateIs1004) {
   lookup.root.file("Prtg_Path.Txt", base);
   EXPECT_FALSE(lookup.find());
   EXPECT_EQ(lookup.out.str(), lookup.earlyError("Error 1004: Invalid Starting-Path -")) << "the Prtg text is trimmed";
+}
+
+TEST(FindInstallation, PathFileOfRandomBytesEndsInOneEarlyError) {
+  std::mt19937 random(99);
+  for (int round = 0; round < 20; ++round) {
+    Lookup lookup;
+    std::string noise(1 + random() % 2048, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    lookup.root.file("Prtg_Path.Txt", noise);
+    EXPECT_FALSE(lookup.find());
+    const std::string out = lookup.out.str();
+    EXPECT_TRUE(out == lookup.earlyError("Error 1003: Invalid Path within Prtg_Path.Txt found") ||
+                out == lookup.earlyError("Error 1004: Invalid Starting-Path -"))
+        << out;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,149 @@
+// Bad input and load: every run ends with a clear outcome and touches nothing
+// else; many runs at once or in a row never cross to another PLC's values and
+// leave no connection behind.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <future>
+#include <random>
+#include <set>
+
+#include "product.h"
+
+namespace velkast::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const ProductSetting& setting() { return ProductSetting::get(); }
+
+std::set<std::string> filesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) names.insert(entry.path().string());
+  return names;
+}
+
+std::string earlyError(const std::string& text) {
+  return "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + text + "</Text>\r\n\r\n</Prtg>\r\n";
+}
+
+std::string goodProfile(const std::string& address, const std::string& description) {
+  return "IP-Addr....: " + address + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nDescription: " + description + "\r\n";
+}
+
+struct BadInput : ::testing::Test {
+  fs::path root = fs::temp_directory_path() /
+                  (std::string("velkast-bad-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::unique_ptr<Installation> installation;
+  void SetUp() override {
+    fs::remove_all(root);
+    installation = std::make_unique<Installation>(root / "install", LibraryKind::Real);
+    installation->file("Velkast.Prtg", "");
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(root);
+  }
+  // Runs with a profile of the given bytes and checks that nothing else changed.
+  RunResult runWithProfile(const std::string& bytes, std::vector<std::string> switches = {"PduParams", "Profiler.Prf"}) {
+    installation->file("Bad.prf", bytes);
+    const auto before = filesIn(installation->Folder);
+    switches.insert(switches.begin(), "Bad.prf");
+    RunResult result = installation->run(switches);
+    auto after = filesIn(installation->Folder);
+    after.erase((installation->Folder / "Profiler.Trc").string());
+    EXPECT_EQ(after, before) << "the run touched no other file";
+    EXPECT_EQ(result.ExitCode, 0);
+    return result;
+  }
+};
+
+const std::string kInvalid = earlyError("Error 1007: Profile Parameters invalid...");
+
+TEST_F(BadInput, ProfilesOfRandomBytesNulBytesAndKeysWithoutValues) {
+  std::mt19937 random(1234);
+  std::string noise(65536, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  EXPECT_EQ(runWithProfile(noise).Out, kInvalid);
+  EXPECT_EQ(runWithProfile(std::string(4096, '\0')).Out, kInvalid);
+  EXPECT_EQ(runWithProfile("IP-Addr....: \r\nSPS-Rack...: \r\nSPS-Slot...: \r\nSPS-Type...: \r\nSPS-Local..: \r\n"
+                           "SPS-Remote.: \r\nSPS-ConTyp.: \r\nSPS-Profile: \r\nDescription: \r\n").Out,
+            kInvalid);
+  EXPECT_FALSE(fs::exists(installation->Folder / "Profiler.Trc")) << "an early error is never traced";
+}
+
+TEST_F(BadInput, MegabyteLinesAreCutAndTheRunGoesOn) {
+  const std::string megabyte(1 << 20, 'x');
+  const RunResult result = runWithProfile("; " + megabyte + "\r\n" + goodProfile(setting().Plc, megabyte) +
+                                          "SPS-Slot...: 2" + std::string(1 << 20, ' ') + "\r\nSPS-Slot...: 2\r\n");
+  EXPECT_NE(result.Out.find("<Text>(SPS) " + std::string(99, 'x') + ": PDU-Parameters (PDU)</Text>"),
+            std::string::npos) << result.Out.substr(0, 400);
+}
+
+TEST_F(BadInput, HugeAndEightBitArguments) {
+  const std::string huge(10000, 'a');
+  const RunResult long_ = runWithProfile(goodProfile(setting().Plc, "x"), {huge});
+  EXPECT_EQ(long_.ExitCode, 0);
+  EXPECT_TRUE(long_.Out.starts_with("\r\n<Prtg>\r\n")) << "a 10 000-character argument line is just long";
+  const std::string eightBit = "Pl\xE4nt\xFF.prf";
+  const RunResult high = installation->run({eightBit});
+  EXPECT_EQ(high.Out, earlyError("Error 1006: Profile " + installation->productPath() + setting().Separator +
+                                 eightBit + " missing..."));
+  const RunResult missingHuge = installation->run({huge});
+  EXPECT_EQ(missingHuge.ExitCode, 0);
+  EXPECT_NE(missingHuge.Out.find("Error 1006: Profile "), std::string::npos);
+}
+
+TEST(Load, FiftyPlcsAtOnceNeverCrossOver) {
+  if (setting().Separator != '/') GTEST_SKIP() << "run natively";
+  const fs::path root = fs::temp_directory_path() / "velkast-load-fifty";
+  fs::remove_all(root);
+  std::vector<std::unique_ptr<BackgroundProgram>> plcs;
+  std::vector<std::unique_ptr<Installation>> installations;
+  for (int i = 10; i < 60; ++i) {
+    const std::string address = "127.0.0." + std::to_string(i);
+    plcs.push_back(std::make_unique<BackgroundProgram>(std::vector<std::string>{setting().PlcSim, address, "120"}));
+    installations.push_back(std::make_unique<Installation>(root / std::to_string(i), LibraryKind::Real));
+    installations.back()->file("Velkast.ConText", "");
+    installations.back()->file("P.prf", goodProfile(address, "PLC " + std::to_string(i)));
+  }
+  std::vector<std::future<RunResult>> runs;
+  for (auto& installation : installations)
+    runs.push_back(std::async(std::launch::async, [&installation] {
+      return installation->run({"P.prf", "PduParams", "Connection", "Profiler.Prf"});
+    }));
+  for (int i = 10; i < 60; ++i) {
+    const RunResult result = runs[i - 10].get();
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(result.ExitCode, 0) << n;
+    EXPECT_NE(result.Out.find("ConText.Max_PDU_Length 2048, <Max PDU Length (Bytes)>\r\n"), std::string::npos) << n;
+    EXPECT_TRUE(result.Out.ends_with("# (SPS) PLC " + n + ": Connection-Parameter(s)\r\n\r\n")) << n << result.Out;
+    const std::string trace = installations[i - 10]->read("Profiler.Trc");
+    EXPECT_NE(trace.find("QIB IP=127.0.0." + n + ",SPS=\r\n"), std::string::npos) << n;
+    EXPECT_NE(trace.find("SPS Connected: 127.0.0." + n + " Rack=0, Slot=2"), std::string::npos) << n;
+  }
+  for (auto& plc : plcs) EXPECT_NE(plc->stop().find("stopped with 0 clients connected"), std::string::npos);
+  fs::remove_all(root);
+}
+
+TEST(Load, ThreeHundredRunsInARowLeaveNoConnection) {
+  if (setting().Separator != '/') GTEST_SKIP() << "run natively";
+  const fs::path root = fs::temp_directory_path() / "velkast-load-row";
+  fs::remove_all(root);
+  BackgroundProgram plc({setting().PlcSim, "127.0.0.9", "300"});
+  Installation installation(root, LibraryKind::Real);
+  installation.file("Velkast.Orion", "");
+  installation.file("P.prf", goodProfile("127.0.0.9", "Row"));
+  const RunResult first = installation.run({"P.prf", "PduParams", "Connection", "Profiler.Prf"});
+  ASSERT_TRUE(first.Out.ends_with("# (SPS) Row: Connection-Parameter(s)\r\n\r\n")) << first.Out;
+  int different = 0;
+  for (int i = 1; i < 300; ++i) {
+    const RunResult result = installation.run({"P.prf", "PduParams", "Connection", "Profiler.Prf"});
+    if (result.Out != first.Out || result.ExitCode != 0) ++different;
+  }
+  EXPECT_EQ(different, 0);
+  EXPECT_NE(plc.stop().find("stopped with 0 clients connected"), std::string::npos);
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace velkast::testing
