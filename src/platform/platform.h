@@ -66,9 +66,12 @@ std::string currentDirectory();
 // The folder that holds the running executable, without a final separator.
 std::string executableDirectory();
 
-// Puts standard output into binary mode, so that CR LF goes out as written
-// (Windows); nothing to do on POSIX.
-void setBinaryStandardOutput();
+// A buffer that writes to standard output byte for byte: in binary mode on
+// Windows, so that CR LF goes out as written. Owns nothing but its buffer.
+std::unique_ptr<std::streambuf> standardOutput();
+
+// The same for standard error.
+std::unique_ptr<std::streambuf> standardError();
 
 // A loaded shared library; nullptr when loading failed.
 using LibraryHandle = void*;

@@ -89,7 +89,13 @@ std::string executableDirectory() {
   return slash == 0 ? "/" : buffer.substr(0, slash);
 }
 
-void setBinaryStandardOutput() {}
+std::unique_ptr<std::streambuf> standardOutput() {
+  return std::make_unique<__gnu_cxx::stdio_filebuf<char>>(STDOUT_FILENO, std::ios::out | std::ios::binary);
+}
+
+std::unique_ptr<std::streambuf> standardError() {
+  return std::make_unique<__gnu_cxx::stdio_filebuf<char>>(STDERR_FILENO, std::ios::out | std::ios::binary, 0);
+}
 
 LibraryHandle loadLibrary(const std::string& folder, const std::string& fileName, std::string& error) {
   const std::string fullPath = folder + "/" + fileName;

@@ -99,10 +99,19 @@ std::string executableDirectory() {
   return slash == std::string::npos ? std::string() : buffer.substr(0, slash);
 }
 
-void setBinaryStandardOutput() {
-  std::fflush(stdout);
-  ::_setmode(::_fileno(stdout), _O_BINARY);
+namespace {
+
+std::unique_ptr<std::streambuf> binaryStream(std::FILE* stream, std::size_t bufferSize) {
+  const int fd = ::_fileno(stream);
+  ::_setmode(fd, _O_BINARY);
+  return std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out | std::ios::binary, bufferSize);
 }
+
+}  // namespace
+
+std::unique_ptr<std::streambuf> standardOutput() { return binaryStream(stdout, BUFSIZ); }
+
+std::unique_ptr<std::streambuf> standardError() { return binaryStream(stderr, 0); }
 
 LibraryHandle loadLibrary(const std::string& folder, const std::string& fileName, std::string& error) {
   const std::string fullPath = folder + "\\" + fileName;

@@ -12,8 +12,11 @@ namespace {
 // Writes the pieces as one line with its CR LF, then tests the stream.
 template <typename... Pieces>
 void writeLine(RunState& state, const Pieces&... pieces) {
+  std::string line;
+  ((line += pieces), ...);
+  line += "\r\n";
   std::ostream& out = *state.Out;
-  (out << ... << pieces) << "\r\n";
+  out.write(line.data(), static_cast<std::streamsize>(line.size()));
   if (!out) throw std::ios_base::failure("standard output could not be written");
 }
 

@@ -1,5 +1,6 @@
 #include "report/trace_log.h"
 
+#include <algorithm>
 #include <ios>
 
 #include "report/format.h"
@@ -22,27 +23,30 @@ bool openTrace(RunState& state, const std::string& homeDirectory) {
   if (!state.TraceFile) return false;
   state.Trace.rdbuf(state.TraceFile.get());
   state.Trace.clear();
-  // Each line goes out at once: readers see the trace as it grows, and a
-  // failed write shows at the line that failed.
-  state.Trace.setf(std::ios::unitbuf);
   return true;
 }
 
 void trace(RunState& state, std::string_view message) {
   if (!state.TraceOn || !state.Trace) return;
-  state.Trace << formatTimeOfDay(platform::localTimeOfDay()) << ' ' << message << "\r\n";
+  const std::string stamp = formatTimeOfDay(platform::localTimeOfDay()) + ' ';
+  state.Trace.write(stamp.data(), static_cast<std::streamsize>(stamp.size()));
+  state.Trace.write(message.data(), static_cast<std::streamsize>(message.size()));
+  state.Trace.write("\r\n", 2);
   if (!state.Trace) throw std::ios_base::failure("the trace file could not be written");
 }
 
 std::string dumpLine(const uint8_t* bytes, std::size_t count) {
-  std::string hex, shown;
+  static constexpr char digits[] = "0123456789ABCDEF";
+  count = std::min<std::size_t>(count, 16);
+  // "DMP ", 16 groups of three columns, two blanks, one character per byte.
+  std::string line(4 + 48 + 2 + count, ' ');
+  line.replace(0, 4, "DMP ");
   for (std::size_t i = 0; i < count; ++i) {
-    hex += hexByte(bytes[i]);
-    hex += ' ';
-    shown += shownCharacter(bytes[i]);
+    line[4 + 3 * i] = digits[bytes[i] >> 4];
+    line[5 + 3 * i] = digits[bytes[i] & 15];
+    line[54 + i] = shownCharacter(bytes[i]);
   }
-  hex.resize(48, ' ');
-  return "DMP " + hex + "  " + shown;
+  return line;
 }
 
 void dumpHex(RunState& state, const uint8_t* block, int32_t count) {

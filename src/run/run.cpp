@@ -25,12 +25,14 @@ constexpr std::string_view kTraceSwitch = "Profiler.Prf";
 constexpr std::string_view kPduSwitch = "PduParams";
 constexpr std::string_view kConnectionSwitch = "Connection";
 
-// Closes the trace at an end that is already reporting another failure.
+// Closes the trace where the document can no longer report a failure of it;
+// a person at a console still learns of it on standard error.
 void closeTraceQuietly(RunState& state) {
   if (!state.TraceOn) return;
   try {
     closeTrace(state);
   } catch (const std::ios_base::failure&) {
+    if (state.Diagnostics) *state.Diagnostics << "velkast: the trace file could not be written\n";
   }
 }
 
@@ -203,6 +205,7 @@ int runSensor(RunState& state, const std::vector<std::string>& arguments, const 
   try {
     trace(state, "SPS Ending Connection...");
   } catch (const std::ios_base::failure&) {
+    if (state.Diagnostics) *state.Diagnostics << "velkast: the trace file could not be written\n";
   }
   state.Client.destroy();
   closeTraceQuietly(state);

@@ -282,18 +282,21 @@ TEST_F(ProgramTest, TraceThatCannotBeWrittenStillGivesACompleteDocument) {
   if (setting().Separator != '/') GTEST_SKIP() << "POSIX devices and file-size limits";
   const Installation installation = install(LibraryKind::Real, "Velkast.Orion");
   installation.file("Plant.prf", profile(setting().Plc));
+  const std::string document = kOrionBothGroups.substr(0, kOrionBothGroups.find("Message.Socket")) + "\r\n";
+  // The trace is buffered: its writes fail when it is written out at the end,
+  // after the document is complete, so the document stands and standard error
+  // says what was lost.
   fs::create_symlink("/dev/full", installation.Folder / "Profiler.Trc");
-  const RunResult atOnce = installation.run({"Plant.prf", "PduParams", "Profiler.Prf"});
-  EXPECT_EQ(atOnce.Out, "Error: the trace file could not be written\r\n") << "before the header: an early error";
-  EXPECT_EQ(atOnce.ExitCode, 0);
+  const RunResult full = installation.run({"Plant.prf", "PduParams", "Profiler.Prf"});
+  EXPECT_EQ(full.Out, document);
+  EXPECT_EQ(full.ExitCode, 0);
+  EXPECT_EQ(full.Err, "velkast: the trace file could not be written\n");
 
   fs::remove(installation.Folder / "Profiler.Trc");
-  // The trace fills up during the parameter reads.
-  const RunResult later = installation.runWith(
-      {.Arguments = {"Plant.prf", "PduParams", "Connection", "Profiler.Prf"}, .FileSizeLimit = 1000});
-  EXPECT_EQ(later.Out, kOrionBothGroups.substr(0, kOrionBothGroups.find("Message.Client_Ping")) +
-                           "# Error: Error: the trace file could not be written\r\n");
-  EXPECT_EQ(later.ExitCode, 0);
+  const RunResult limited =
+      installation.runWith({.Arguments = {"Plant.prf", "PduParams", "Profiler.Prf"}, .FileSizeLimit = 300});
+  EXPECT_EQ(limited.Out, document);
+  EXPECT_EQ(limited.Err, "velkast: the trace file could not be written\n");
 }
 
 TEST_F(ProgramTest, SwitchesAreCaseSensitiveAndOnlyInTheFirstFiveArguments) {

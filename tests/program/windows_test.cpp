@@ -117,17 +117,17 @@ TEST_F(WindowsRun, SecondTracedRunWhileTheFirstHoldsTheTrace) {
         {.Arguments = {"W.prf", "PduParams", "Profiler.Prf"}, .Script = "Cli_ConnectTo delay=4000\n"});
   });
   const fs::path trace = installation.Folder / "Profiler.Trc";
-  for (int i = 0; i < 200 && installation.read("Profiler.Trc").find("Connection-Type") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  const std::string before = installation.read("Profiler.Trc");
-  ASSERT_NE(before.find("SPS Connection-Type: PG"), std::string::npos) << "the first run has begun its trace";
+  for (int i = 0; i < 200 && !fs::exists(trace); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(fs::exists(trace)) << "the first run holds its trace file";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const RunResult second = installation.run({"W.prf", "PduParams", "Profiler.Prf"});
   EXPECT_EQ(second.Out, "* Trace-File failed...\r\n");
   const RunResult firstResult = first.get();
   EXPECT_EQ(firstResult.Out.substr(0, 10), "\r\n<Prtg>\r\n");
   const std::string after = installation.read("Profiler.Trc");
-  EXPECT_TRUE(after.starts_with(before)) << "the first run's trace is left whole";
-  EXPECT_NE(after.find("SPS Ending Connection..."), std::string::npos);
+  EXPECT_NE(after.find("QIB Velkast Ver 3.2 / 18.01.22\r\n"), std::string::npos) << "the first run's trace is whole";
+  EXPECT_NE(after.find("SPS Connection-Type: PG\r\n"), std::string::npos);
+  EXPECT_TRUE(after.ends_with("SPS Ending Connection...\r\n")) << after;
 }
 
 TEST_F(WindowsRun, QuotedProfileNameWithABlankIsOneArgument) {

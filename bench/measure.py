@@ -1,0 +1,72 @@
+"""Measures the sensor programs side by side in one call and writes RESULTS.md.
+
+Wall time: hyperfine, in rounds that take the programs in turn, so that a
+drift of the machine falls on all of them alike; the median of every run.
+CPU time (user + system): the median over runs taken in turn, read from the
+kernel's accounting of each finished child (os.wait4, microseconds).
+Peak memory: the median of /usr/bin/time -v's maximum resident set size.
+
+    python3 measure.py RUNS RESULTS.md NAME=COMMAND...
+"""
+import datetime
+import json
+import os
+import platform
+import re
+import shlex
+import statistics
+import subprocess
+import sys
+import tempfile
+
+runs, out = int(sys.argv[1]), sys.argv[2]
+programs = [arg.split("=", 1) for arg in sys.argv[3:]]
+names = [name for name, _ in programs]
+rounds = max(1, min(5, runs // 10))
+
+wall = {name: [] for name in names}
+for round_ in range(rounds):
+    with tempfile.NamedTemporaryFile(suffix=".json") as report:
+        args = ["hyperfine", "-N", "--style", "none", "--runs", str(max(1, runs // rounds)), "--export-json", report.name]
+        if runs > 3:
+            args += ["--warmup", "2"]
+        for name, command in programs:
+            args += ["-n", name, command]
+        subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+        for result in json.load(open(report.name))["results"]:
+            wall[result["command"]] += result["times"]
+
+cpu = {name: [] for name in names}
+rss = {name: [] for name in names}
+for _ in range(runs):
+    for name, command in programs:
+        child = subprocess.Popen(shlex.split(command), stdout=subprocess.DEVNULL)
+        _, _, usage = os.wait4(child.pid, 0)
+        cpu[name].append(usage.ru_utime + usage.ru_stime)
+        timed = subprocess.run(["/usr/bin/time", "-v"] + shlex.split(command), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True)
+        rss[name].append(int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", timed.stderr).group(1)))
+
+row = {name: dict(wall=statistics.median(wall[name]) * 1e3, cpu=statistics.median(cpu[name]) * 1e3,
+                  rss=statistics.median(rss[name])) for name in names}
+cpu_model = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
+t, f, p, u = row["velkast traced"], row["floor"], row["node peer"], row["velkast untraced"]
+ratio = lambda a, b: a / b if b else float("inf")
+lines = [
+    "# Benchmark results", "",
+    f"Measured {datetime.date.today().isoformat()} by `bench/run {runs}` on a {os.cpu_count()}-core {cpu_model}, "
+    f"Debian {open('/etc/debian_version').read().strip()}, against plcsim on loopback; {runs} runs of each program.", "",
+    "Medians: wall time from hyperfine (in rounds taking the programs in turn), CPU time (user + system) from the",
+    "kernel's accounting of each run, peak resident memory from `/usr/bin/time -v`.", "",
+    "| program | wall (ms) | CPU (ms) | peak memory (KiB) |", "|---|---:|---:|---:|",
+]
+lines += [f"| {name} | {row[name]['wall']:.2f} | {row[name]['cpu']:.2f} | {row[name]['rss']:.0f} |" for name in names]
+lines += [
+    "", "| ratio | wall | CPU | peak memory |", "|---|---:|---:|---:|",
+    f"| velkast traced / floor | {ratio(t['wall'], f['wall']):.3f} | {ratio(t['cpu'], f['cpu']):.3f} | {ratio(t['rss'], f['rss']):.3f} |",
+    f"| node peer / velkast traced | {ratio(p['wall'], t['wall']):.1f} | {ratio(p['cpu'], t['cpu']):.1f} | {ratio(p['rss'], t['rss']):.1f} |",
+    "", f"The untraced run takes {u['wall'] - t['wall']:.0f} ms longer than the traced one: its final one-second wait, "
+    f"with {u['cpu'] - t['cpu']:.2f} ms more CPU.", "",
+]
+open(out, "w").write("\n".join(lines))
+print("\n".join(lines))
