@@ -4,9 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
-#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,11 +41,18 @@ std::optional<std::vector<std::string>> readTextLines(const std::string& path);
 // The same line rules over bytes already in memory.
 std::vector<std::string> splitTextLines(std::string_view bytes);
 
-// Creates the file for writing, replacing its content, held so that other
-// processes may read it but no second writer may open it. A file that another
-// writer holds is neither opened nor emptied. The returned buffer owns the file
-// and closes it when destroyed; on failure nullptr and `error` says why.
-std::unique_ptr<std::streambuf> createSharedReadFile(const std::string& path, std::string& error);
+// A file open for writing with the C library's functions; closed when its
+// owner lets go of it.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Creates the file for writing in binary, replacing its content, held so that
+// other processes may read it but no second writer may open it. A file that
+// another writer holds is neither opened nor emptied. On failure an empty File
+// and `error` says why.
+File createSharedReadFile(const std::string& path, std::string& error);
 
 struct TimeOfDay {
   int Hour = 0;
@@ -66,12 +73,12 @@ std::string currentDirectory();
 // The folder that holds the running executable, without a final separator.
 std::string executableDirectory();
 
-// A buffer that writes to standard output byte for byte: in binary mode on
-// Windows, so that CR LF goes out as written. Owns nothing but its buffer.
-std::unique_ptr<std::streambuf> standardOutput();
+// Writes the bytes to standard output as they are (in binary mode on Windows,
+// so that CR LF goes out as written) and flushes it; false when that fails.
+bool writeStandardOutput(std::string_view bytes);
 
-// The same for standard error.
-std::unique_ptr<std::streambuf> standardError();
+// Writes the text to standard error, as well as it can.
+void writeStandardError(std::string_view text);
 
 // A loaded shared library; nullptr when loading failed.
 using LibraryHandle = void*;

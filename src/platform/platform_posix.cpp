@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <ext/stdio_filebuf.h>
 #include <thread>
 
 namespace velkast::platform {
@@ -35,28 +34,33 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::unique_ptr<std::streambuf> createSharedReadFile(const std::string& path, std::string& error) {
+File createSharedReadFile(const std::string& path, std::string& error) {
   // Open without truncating, lock, and only then empty it: a file that another
   // run holds is left whole.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
-    return nullptr;
+    return File();
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     error = path + ": in use by another writer (" + std::strerror(errno) + ")";
     ::close(fd);
-    return nullptr;
+    return File();
   }
   // Only a regular file has content to replace; a device is written as it is.
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
     error = path + ": " + std::strerror(errno);
     ::close(fd);
-    return nullptr;
+    return File();
   }
-  // The buffer closes the descriptor, and with it the lock, when destroyed.
-  return std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out | std::ios::binary);
+  // Closing the file closes the descriptor, and with it the lock.
+  File file(::fdopen(fd, "wb"));
+  if (!file) {
+    error = path + ": " + std::strerror(errno);
+    ::close(fd);
+  }
+  return file;
 }
 
 TimeOfDay localTimeOfDay() {
@@ -89,13 +93,11 @@ std::string executableDirectory() {
   return slash == 0 ? "/" : buffer.substr(0, slash);
 }
 
-std::unique_ptr<std::streambuf> standardOutput() {
-  return std::make_unique<__gnu_cxx::stdio_filebuf<char>>(STDOUT_FILENO, std::ios::out | std::ios::binary);
+bool writeStandardOutput(std::string_view bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
 
-std::unique_ptr<std::streambuf> standardError() {
-  return std::make_unique<__gnu_cxx::stdio_filebuf<char>>(STDERR_FILENO, std::ios::out | std::ios::binary, 0);
-}
+void writeStandardError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 LibraryHandle loadLibrary(const std::string& folder, const std::string& fileName, std::string& error) {
   const std::string fullPath = folder + "/" + fileName;

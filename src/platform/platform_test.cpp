@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <ostream>
+#include <cstdio>
 
 #include "support/temp_folder.h"
 
@@ -40,8 +40,8 @@ TEST(Platform, SharedReadFileReplacesAndAdmitsReaders) {
   auto buffer = createSharedReadFile(path, error);
   ASSERT_NE(buffer, nullptr) << error;
   EXPECT_EQ(contentOf(path), "") << "the old content is replaced";
-  std::ostream out(buffer.get());
-  out << "line\r\n" << std::flush;
+  std::fputs("line\r\n", buffer.get());
+  std::fflush(buffer.get());
   EXPECT_EQ(contentOf(path), "line\r\n") << "a reader sees what was written out";
   buffer.reset();
   EXPECT_EQ(contentOf(path), "line\r\n");
@@ -53,8 +53,8 @@ TEST(Platform, SecondWriterFailsAndLeavesTheFileWhole) {
   std::string error;
   auto first = createSharedReadFile(path, error);
   ASSERT_NE(first, nullptr) << error;
-  std::ostream out(first.get());
-  out << "first run\r\n" << std::flush;
+  std::fputs("first run\r\n", first.get());
+  std::fflush(first.get());
   EXPECT_EQ(createSharedReadFile(path, error), nullptr);
   EXPECT_NE(error.find("Profiler.Trc"), std::string::npos) << error;
   EXPECT_EQ(contentOf(path), "first run\r\n");

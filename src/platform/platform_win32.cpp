@@ -6,7 +6,6 @@
 #include <io.h>
 
 #include <cstdio>
-#include <ext/stdio_filebuf.h>
 
 namespace velkast::platform {
 
@@ -48,23 +47,28 @@ bool isDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::unique_ptr<std::streambuf> createSharedReadFile(const std::string& path, std::string& error) {
+File createSharedReadFile(const std::string& path, std::string& error) {
   // Readers may look in; a second writer's CreateFileA fails with a sharing
   // violation and so never empties this file.
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = path + ": " + lastErrorText();
-    return nullptr;
+    return File();
   }
   const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
     error = path + ": no descriptor for the file handle";
     ::CloseHandle(file);
-    return nullptr;
+    return File();
   }
-  // The buffer closes the descriptor, and with it the handle, when destroyed.
-  return std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out | std::ios::binary);
+  // Closing the file closes the descriptor, and with it the handle.
+  File stream(::_fdopen(fd, "wb"));
+  if (!stream) {
+    error = path + ": no stream for the file handle";
+    ::_close(fd);
+  }
+  return stream;
 }
 
 TimeOfDay localTimeOfDay() {
@@ -99,19 +103,12 @@ std::string executableDirectory() {
   return slash == std::string::npos ? std::string() : buffer.substr(0, slash);
 }
 
-namespace {
-
-std::unique_ptr<std::streambuf> binaryStream(std::FILE* stream, std::size_t bufferSize) {
-  const int fd = ::_fileno(stream);
-  ::_setmode(fd, _O_BINARY);
-  return std::make_unique<__gnu_cxx::stdio_filebuf<char>>(fd, std::ios::out | std::ios::binary, bufferSize);
+bool writeStandardOutput(std::string_view bytes) {
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
 
-}  // namespace
-
-std::unique_ptr<std::streambuf> standardOutput() { return binaryStream(stdout, BUFSIZ); }
-
-std::unique_ptr<std::streambuf> standardError() { return binaryStream(stderr, 0); }
+void writeStandardError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 LibraryHandle loadLibrary(const std::string& folder, const std::string& fileName, std::string& error) {
   const std::string fullPath = folder + "\\" + fileName;

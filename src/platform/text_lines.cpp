@@ -1,8 +1,7 @@
 // The line rules of 8-bit text files, shared by both platforms.
 #include "platform/platform.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 namespace velkast::platform {
 
@@ -27,10 +26,12 @@ std::vector<std::string> splitTextLines(std::string_view bytes) {
 }
 
 std::optional<std::vector<std::string>> readTextLines(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  const File file(std::fopen(path.c_str(), "rb"));
   if (!file) return std::nullopt;
-  const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) return std::nullopt;
+  std::string bytes;
+  char buffer[16384];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) bytes.append(buffer, n);
+  if (std::ferror(file.get())) return std::nullopt;
   return splitTextLines(bytes);
 }
 

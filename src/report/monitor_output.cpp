@@ -1,7 +1,6 @@
 #include "report/monitor_output.h"
 
 #include <cctype>
-#include <ios>
 
 #include "report/format.h"
 
@@ -9,15 +8,11 @@ namespace velkast {
 
 namespace {
 
-// Writes the pieces as one line with its CR LF, then tests the stream.
+// Adds the pieces to the document as one line with its CR LF.
 template <typename... Pieces>
 void writeLine(RunState& state, const Pieces&... pieces) {
-  std::string line;
-  ((line += pieces), ...);
-  line += "\r\n";
-  std::ostream& out = *state.Out;
-  out.write(line.data(), static_cast<std::streamsize>(line.size()));
-  if (!out) throw std::ios_base::failure("standard output could not be written");
+  ((state.Out += pieces), ...);
+  state.Out += "\r\n";
 }
 
 bool isPrtg(const RunState& state) { return state.Dialect == Dialect::Prtg; }

@@ -1,7 +1,6 @@
-// The monitor document on the run's output stream, in the run's dialect:
-// PRTG's EXE/XML, Orion's Message./Statistic. pairs, or ConText. lines.
-// Every line ends with CR LF. A line that cannot be written raises
-// std::ios_base::failure; lines already written stay written.
+// The monitor document in the run's dialect, added line by line to the run's
+// Out: PRTG's EXE/XML, Orion's Message./Statistic. pairs, or ConText. lines.
+// Every line ends with CR LF; the run writes the document out at its end.
 #pragma once
 
 #include <string>

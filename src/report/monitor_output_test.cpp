@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 
 namespace velkast {
 namespace {
@@ -11,11 +10,9 @@ namespace {
 // Runs `steps` against a fresh run in `dialect` and gives every byte written.
 std::string document(Dialect dialect, const std::function<void(RunState&)>& steps) {
   RunState state;
-  std::ostringstream out;
-  state.Out = &out;
   state.Dialect = dialect;
   steps(state);
-  return out.str();
+  return state.Out;
 }
 
 TEST(MonitorOutput, EarlyErrorDocument) {
@@ -25,8 +22,6 @@ TEST(MonitorOutput, EarlyErrorDocument) {
   EXPECT_EQ(document(Dialect::Orion, early), "  Error 1006: Profile x missing...  \r\n");
   EXPECT_EQ(document(Dialect::ConText, early), "  Error 1006: Profile x missing...  \r\n");
   RunState state;
-  std::ostringstream out;
-  state.Out = &out;
   writeEarlyError(state, "x");
   EXPECT_FALSE(state.ErrorFlag) << "an early error leaves the flag alone";
 }
@@ -94,12 +89,10 @@ TEST(MonitorOutput, FatalErrorEndsTheDocument) {
 TEST(MonitorOutput, ErrorRecordsTrimAndSetTheFlag) {
   for (const Dialect dialect : {Dialect::Prtg, Dialect::Orion, Dialect::ConText}) {
     RunState state;
-    std::ostringstream out;
-    state.Out = &out;
     state.Dialect = dialect;
     writeError(state, "\t \x01");
     EXPECT_TRUE(state.ErrorFlag);
-    EXPECT_EQ(out.str(), dialect == Dialect::Prtg ? "<Error>1</Error>\r\n<Text></Text>\r\n\r\n" : "# Error: \r\n");
+    EXPECT_EQ(state.Out, dialect == Dialect::Prtg ? "<Error>1</Error>\r\n<Text></Text>\r\n\r\n" : "# Error: \r\n");
   }
 }
 
@@ -115,20 +108,18 @@ TEST(MonitorOutput, ChannelUnitForms) {
 TEST(MonitorOutput, OrionShowsTheFirstTenChannelsOnly) {
   for (const Dialect dialect : {Dialect::Prtg, Dialect::Orion, Dialect::ConText}) {
     RunState state;
-    std::ostringstream out;
-    state.Out = &out;
     state.Dialect = dialect;
     std::size_t lengthAfterTen = 0;
     for (int i = 1; i <= 13; ++i) {
       writeChannel(state, "C" + std::to_string(i), "1", "");
-      if (i == 10) lengthAfterTen = out.str().size();
+      if (i == 10) lengthAfterTen = state.Out.size();
     }
     EXPECT_EQ(state.ChannelCount, 13);
     if (dialect == Dialect::Orion) {
-      EXPECT_EQ(out.str().size(), lengthAfterTen);
-      EXPECT_NE(out.str().find("Statistic.C10: 1\r\n"), std::string::npos);
+      EXPECT_EQ(state.Out.size(), lengthAfterTen);
+      EXPECT_NE(state.Out.find("Statistic.C10: 1\r\n"), std::string::npos);
     } else {
-      EXPECT_NE(out.str().find("C13"), std::string::npos);
+      EXPECT_NE(state.Out.find("C13"), std::string::npos);
     }
   }
 }
@@ -169,14 +160,6 @@ TEST(MonitorOutput, PrtgTextsAreEscapedAndReferencesKept) {
             "ConText.R&D_<1> 5&#60;, <R&D <1> (a<b)>\r\n# (SPS) Tom & Jerry: PDU-Parameters (PDU)\r\n"
             "# Error: x < y\r\n\r\n");
   EXPECT_EQ(document(Dialect::Orion, [](RunState& s) { writeEarlyError(s, "a&b<"); }), "a&b<\r\n");
-}
-
-TEST(MonitorOutput, FailedWriteRaises) {
-  RunState state;
-  std::ostringstream out;
-  out.setstate(std::ios::badbit);
-  state.Out = &out;
-  EXPECT_THROW(writeHeader(state), std::ios_base::failure);
 }
 
 }  // namespace

@@ -17,22 +17,39 @@ char shownCharacter(uint8_t byte) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kWriteOutAt = 64 * 1024;
+
+// Writes the pending lines to the file; raises the failure once.
+void writeOut(RunState& state) {
+  std::FILE* file = state.TraceFile.get();
+  const std::string& pending = state.TracePending;
+  const bool written = std::fwrite(pending.data(), 1, pending.size(), file) == pending.size() && std::fflush(file) == 0;
+  state.TracePending.clear();
+  if (!written) {
+    state.TraceFailed = true;
+    throw std::ios_base::failure("the trace file could not be written");
+  }
+}
+
+}  // namespace
+
 bool openTrace(RunState& state, const std::string& homeDirectory) {
   std::string error;
   state.TraceFile = platform::createSharedReadFile(homeDirectory + platform::pathSeparator() + "Profiler.Trc", error);
-  if (!state.TraceFile) return false;
-  state.Trace.rdbuf(state.TraceFile.get());
-  state.Trace.clear();
-  return true;
+  state.TracePending.clear();
+  state.TraceFailed = false;
+  return state.TraceFile != nullptr;
 }
 
 void trace(RunState& state, std::string_view message) {
-  if (!state.TraceOn || !state.Trace) return;
-  const std::string stamp = formatTimeOfDay(platform::localTimeOfDay()) + ' ';
-  state.Trace.write(stamp.data(), static_cast<std::streamsize>(stamp.size()));
-  state.Trace.write(message.data(), static_cast<std::streamsize>(message.size()));
-  state.Trace.write("\r\n", 2);
-  if (!state.Trace) throw std::ios_base::failure("the trace file could not be written");
+  if (!state.TraceOn || !state.TraceFile || state.TraceFailed) return;
+  state.TracePending += formatTimeOfDay(platform::localTimeOfDay());
+  state.TracePending += ' ';
+  state.TracePending += message;
+  state.TracePending += "\r\n";
+  if (state.TracePending.size() >= kWriteOutAt) writeOut(state);
 }
 
 std::string dumpLine(const uint8_t* bytes, std::size_t count) {
@@ -56,9 +73,15 @@ void dumpHex(RunState& state, const uint8_t* block, int32_t count) {
 
 void closeTrace(RunState& state) {
   if (!state.TraceFile) return;
-  const bool written = state.Trace && state.TraceFile->pubsync() == 0;
-  state.Trace.rdbuf(nullptr);
-  state.TraceFile.reset();
+  bool written = !state.TraceFailed;
+  if (written) {
+    try {
+      writeOut(state);
+    } catch (const std::ios_base::failure&) {
+      written = false;
+    }
+  }
+  written = std::fclose(state.TraceFile.release()) == 0 && written;
   if (!written) throw std::ios_base::failure("the trace file could not be written");
 }
 

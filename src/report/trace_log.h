@@ -16,9 +16,9 @@ namespace velkast {
 // written anywhere then. The caller sets TraceOn.
 bool openTrace(RunState& state, const std::string& homeDirectory);
 
-// One line "hh:mm:ss message" while TraceOn, else nothing. Lines are buffered
-// and written out when the buffer is full and at closeTrace. A write that
-// fails raises std::ios_base::failure once; the trace then writes nothing more.
+// One line "hh:mm:ss message" while TraceOn, else nothing. Lines are held in
+// the run and written out when 64 KiB are pending and at closeTrace. A write
+// that fails raises std::ios_base::failure once; the trace then writes nothing more.
 void trace(RunState& state, std::string_view message);
 
 // The first `count` bytes of `block` as dump lines; none for a count of 0 or less.

@@ -56,11 +56,9 @@ TEST(ConnectionTypeLetter, FirstCharacterOnly) {
 struct ProfileRead {
   TempFolder home;
   RunState state;
-  std::ostringstream out;
   bool ok = false;
 
   explicit ProfileRead(std::string_view content, std::string name = "Plant.prf") {
-    state.Out = &out;
     state.HomeDirectory = home.str();
     home.file(name, content);
     ok = readProfile(state, name);
@@ -78,7 +76,7 @@ constexpr std::string_view kExample =
 
 TEST(ReadProfile, TheExampleFile) {
   ProfileRead read(kExample);
-  ASSERT_TRUE(read.ok) << read.out.str();
+  ASSERT_TRUE(read.ok) << read.state.Out;
   const Profile& p = read.state.Profile;
   EXPECT_EQ(p.Address, "192.168.0.10");
   EXPECT_EQ(p.Rack, 0);
@@ -87,7 +85,7 @@ TEST(ReadProfile, TheExampleFile) {
   EXPECT_EQ(p.ConnectionType, 1);
   EXPECT_EQ(p.ProfileLabel, "Press line 3");
   EXPECT_EQ(p.Description, "Press line 3, CPU 315");
-  EXPECT_EQ(read.out.str(), "") << "nothing is written on success";
+  EXPECT_EQ(read.state.Out, "") << "nothing is written on success";
 }
 
 TEST(ReadProfile, LineRulesAndValues) {
@@ -104,7 +102,7 @@ TEST(ReadProfile, LineRulesAndValues) {
       "SPS-Type...: LOGO!\r\n"
       "IP-Addr....: 10.0.0.2\r\n"        // the last one counts
       "\x1A" "SPS-Slot...: 9\r\n");      // nothing after 1A is read
-  ASSERT_TRUE(read.ok) << read.out.str();
+  ASSERT_TRUE(read.ok) << read.state.Out;
   const Profile& p = read.state.Profile;
   EXPECT_EQ(p.Address, "10.0.0.2");
   EXPECT_EQ(p.Slot, 3);
@@ -147,7 +145,7 @@ TEST(ReadProfile, IncompleteOrInvalidProfilesGive1007) {
   for (const auto content : cases) {
     ProfileRead read(content);
     EXPECT_FALSE(read.ok);
-    EXPECT_EQ(read.out.str(), kError1007Prtg) << content;
+    EXPECT_EQ(read.state.Out, kError1007Prtg) << content;
   }
 }
 
@@ -155,8 +153,6 @@ TEST(ReadProfile, EarlyErrorsInEveryDialect) {
   for (const Dialect dialect : {Dialect::Prtg, Dialect::Orion, Dialect::ConText}) {
     TempFolder home;
     RunState state;
-    std::ostringstream out;
-    state.Out = &out;
     state.Dialect = dialect;
     state.HomeDirectory = home.str();
     home.file("Bad.prf", "IP-Addr....: a\r\n");
@@ -164,18 +160,16 @@ TEST(ReadProfile, EarlyErrorsInEveryDialect) {
     EXPECT_FALSE(readProfile(state, "Missing.prf"));
     const std::string missing = "Error 1006: Profile " + home.str() + platform::pathSeparator() + "Missing.prf missing...";
     if (dialect == Dialect::Prtg)
-      EXPECT_EQ(out.str(), std::string(kError1007Prtg) + "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + missing +
+      EXPECT_EQ(state.Out, std::string(kError1007Prtg) + "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + missing +
                                "</Text>\r\n\r\n</Prtg>\r\n");
     else
-      EXPECT_EQ(out.str(), "Error 1007: Profile Parameters invalid...\r\n" + missing + "\r\n");
+      EXPECT_EQ(state.Out, "Error 1007: Profile Parameters invalid...\r\n" + missing + "\r\n");
   }
 }
 
 TEST(ReadProfile, PathIsHomeSeparatorAndTheArgumentUnchanged) {
   TempFolder home;
   RunState state;
-  std::ostringstream out;
-  state.Out = &out;
   state.Dialect = Dialect::Orion;
   state.HomeDirectory = home.str();
   home.folder("Folder.prf");
@@ -184,7 +178,7 @@ TEST(ReadProfile, PathIsHomeSeparatorAndTheArgumentUnchanged) {
   const std::string absolute = home.file("abs.prf", kExample);
   EXPECT_FALSE(readProfile(state, absolute)) << "an absolute name is still appended to the home folder";
   const char s = platform::pathSeparator();
-  EXPECT_EQ(out.str(), "Error 1006: Profile " + home.str() + s + "Folder.prf missing...\r\n" +
+  EXPECT_EQ(state.Out, "Error 1006: Profile " + home.str() + s + "Folder.prf missing...\r\n" +
                            "Error 1006: Profile " + home.str() + s + " missing...\r\n" +
                            "Error 1006: Profile " + home.str() + s + absolute + " missing...\r\n");
   home.file("sub/In.prf", kExample);

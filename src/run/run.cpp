@@ -25,6 +25,8 @@ constexpr std::string_view kTraceSwitch = "Profiler.Prf";
 constexpr std::string_view kPduSwitch = "PduParams";
 constexpr std::string_view kConnectionSwitch = "Connection";
 
+constexpr std::string_view kTraceFailed = "the trace file could not be written";
+
 // Closes the trace where the document can no longer report a failure of it;
 // a person at a console still learns of it on standard error.
 void closeTraceQuietly(RunState& state) {
@@ -32,17 +34,14 @@ void closeTraceQuietly(RunState& state) {
   try {
     closeTrace(state);
   } catch (const std::ios_base::failure&) {
-    if (state.Diagnostics) *state.Diagnostics << "velkast: the trace file could not be written\n";
+    state.Diagnostics += "velkast: " + std::string(kTraceFailed) + "\n";
   }
 }
 
-// Whether the failure came from standard output, which then cannot carry a report.
-bool outputFailed(const RunState& state) { return state.Out->fail(); }
-
-// The error text for a failure that no step guards; standard output has not
-// failed, so an input/output failure is the trace file's.
+// The error text for a failure that no step guards: an input/output failure
+// is the trace file's, since the document itself is written only at the end.
 std::string failureText(const std::exception& failure) {
-  if (dynamic_cast<const std::ios_base::failure*>(&failure)) return "Error: the trace file could not be written";
+  if (dynamic_cast<const std::ios_base::failure*>(&failure)) return "Error: " + std::string(kTraceFailed);
   return std::string("Error: ") + failure.what();
 }
 
@@ -92,9 +91,11 @@ bool pollPlc(RunState& state) {
   return true;
 }
 
+// Writes the document and the diagnostics out; the exit code: 1 when
+// standard output cannot take the document, else 0.
 int finish(RunState& state) {
-  state.Out->flush();
-  return outputFailed(state) ? 1 : 0;
+  if (!state.Diagnostics.empty()) platform::writeStandardError(state.Diagnostics);
+  return platform::writeStandardOutput(state.Out) ? 0 : 1;
 }
 
 }  // namespace
@@ -127,7 +128,7 @@ void abortRun(RunState& state, std::string_view text) {
   disconnectPlc(state);
   trace(state, "SPS Ending Connection...");
   state.Client.destroy();
-  if (state.TraceOn) closeTrace(state);
+  closeTraceQuietly(state);  // the document has ended; it cannot report the trace
 }
 
 int runSensor(RunState& state, const std::vector<std::string>& arguments, const RunSetting& setting) {
@@ -137,20 +138,16 @@ int runSensor(RunState& state, const std::vector<std::string>& arguments, const 
   state.ArgumentLine = argumentLine(arguments);
   const bool traced = hasSwitch(state.ArgumentLine, kTraceSwitch);
 
-  try {
-    if (!findInstallation(state, setting.PathFile)) return finish(state);
-    if (!readProfile(state, arguments.empty() ? std::string() : arguments.front())) return finish(state);
-    if (traced) {
-      if (!openTrace(state, state.HomeDirectory)) {
-        *state.Out << "* Trace-File failed...\r\n";
-        const int code = finish(state);
-        platform::sleepMilliseconds(kFinalWaitMilliseconds);
-        return code;
-      }
-      state.TraceOn = true;
+  if (!findInstallation(state, setting.PathFile)) return finish(state);
+  if (!readProfile(state, arguments.empty() ? std::string() : arguments.front())) return finish(state);
+  if (traced) {
+    if (!openTrace(state, state.HomeDirectory)) {
+      state.Out += "* Trace-File failed...\r\n";
+      const int code = finish(state);
+      platform::sleepMilliseconds(kFinalWaitMilliseconds);
+      return code;
     }
-  } catch (const std::ios_base::failure&) {
-    return 1;  // only standard output can fail before the trace is open
+    state.TraceOn = true;
   }
 
   // Before the header a failure gets an early error document of its own.
@@ -163,7 +160,7 @@ int runSensor(RunState& state, const std::vector<std::string>& arguments, const 
     std::string reason;
     if (!state.Client.load(setting.LibraryFolder, setting.LibraryFile, reason)) {
       const std::string text = "Error 1009: SPS Library " + setting.LibraryFile + " not loaded...";
-      if (state.Diagnostics) *state.Diagnostics << "velkast: " << reason << "\n";
+      state.Diagnostics += "velkast: " + reason + "\n";
       trace(state, "SPS " + text);
       closeTraceQuietly(state);
       writeEarlyError(state, text);
@@ -172,13 +169,9 @@ int runSensor(RunState& state, const std::vector<std::string>& arguments, const 
     state.Client.create();
     writeHeader(state);
   } catch (const std::exception& failure) {
-    if (outputFailed(state)) return 1;
     closeTraceQuietly(state);
-    try {
-      writeEarlyError(state, failureText(failure));
-    } catch (const std::ios_base::failure&) {
-      return 1;
-    }
+    state.Out.clear();
+    writeEarlyError(state, failureText(failure));
     return finish(state);
   }
 
@@ -187,17 +180,7 @@ int runSensor(RunState& state, const std::vector<std::string>& arguments, const 
     if (!pollPlc(state)) return finish(state);
     writeFooter(state);
   } catch (const std::exception& failure) {
-    if (outputFailed(state)) {
-      state.Client.destroy();
-      closeTraceQuietly(state);
-      return 1;
-    }
-    try {
-      abortRun(state, failureText(failure));
-    } catch (const std::ios_base::failure&) {
-      if (outputFailed(state)) return 1;
-      closeTraceQuietly(state);  // the document is complete; only the trace failed
-    }
+    abortRun(state, failureText(failure));
     return finish(state);
   }
 
@@ -205,7 +188,6 @@ int runSensor(RunState& state, const std::vector<std::string>& arguments, const 
   try {
     trace(state, "SPS Ending Connection...");
   } catch (const std::ios_base::failure&) {
-    if (state.Diagnostics) *state.Diagnostics << "velkast: the trace file could not be written\n";
   }
   state.Client.destroy();
   closeTraceQuietly(state);

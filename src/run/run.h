@@ -17,9 +17,10 @@ struct RunSetting {
   std::string LibraryFile;    // the S7 library's file name
 };
 
-// One whole run over `arguments` (the command line without the program name),
-// writing to state.Out. Gives the exit code: 0 on every end the run decides,
-// 1 when standard output itself cannot be written.
+// One whole run over `arguments` (the command line without the program name):
+// the document goes to standard output, reasons behind fixed error texts to
+// standard error. Gives the exit code: 0 on every end the run decides, 1 when
+// standard output itself cannot be written.
 int runSensor(RunState& state, const std::vector<std::string>& arguments, const RunSetting& setting);
 
 // The first five arguments, each non-empty one added after a blank and the
@@ -35,7 +36,8 @@ std::string paramsText(std::string_view argumentLine, std::string_view profileLa
 
 // The fatal end of a run whose header is written: the error record that ends
 // the document, disconnect, closing trace line, release of the client, and
-// the trace closed. The run ends right after it.
+// the trace closed (a failure to write it out goes to the diagnostics). The
+// run ends right after it.
 void abortRun(RunState& state, std::string_view text);
 
 }  // namespace velkast

@@ -3,11 +3,9 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <ostream>
-#include <streambuf>
 #include <string>
 
+#include "platform/platform.h"
 #include "plc/s7_client.h"
 
 namespace velkast {
@@ -29,9 +27,6 @@ struct Profile {
 };
 
 // Everything one run knows, owned by the run and passed to every operation.
-// `Out` is the monitor's stream (standard output in the product), `Diagnostics`
-// standard error, where the reasons behind a fixed error text go; the trace
-// stream writes into `TraceFile` once the trace is open.
 struct RunState {
   std::string StartDirectory;
   std::string ArgumentLine;
@@ -45,10 +40,15 @@ struct RunState {
   double PlcClock = 0.0;
   std::array<uint8_t, 4096> ParamBuffer{};
 
-  std::ostream* Out = nullptr;
-  std::ostream* Diagnostics = nullptr;  // for a person at a console; the monitor reads only Out
-  std::unique_ptr<std::streambuf> TraceFile;
-  std::ostream Trace{nullptr};
+  // The monitor document as written so far; the run puts it on standard output.
+  std::string Out;
+  // The reasons behind fixed error texts, for a person at a console (standard
+  // error); the monitor reads only the document.
+  std::string Diagnostics;
+  // The open trace file, the lines not yet written to it, and whether writing failed.
+  platform::File TraceFile;
+  std::string TracePending;
+  bool TraceFailed = false;
 };
 
 }  // namespace velkast

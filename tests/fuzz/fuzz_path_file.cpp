@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "run/installation.h"
@@ -18,11 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string pathFile = root + "/Prtg_Path.Txt";
   std::ofstream(pathFile, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   velkast::RunState state;
-  std::ostringstream out;
-  state.Out = &out;
   state.StartDirectory = root;
   const bool ok = velkast::findInstallation(state, pathFile);
-  const std::string document = out.str();
+  const std::string& document = state.Out;
   if (ok != document.empty()) std::abort();
   if (!ok && document.find("Error 1003") == std::string::npos && document.find("Error 1004") == std::string::npos)
     std::abort();

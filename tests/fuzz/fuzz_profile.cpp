@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "run/profile.h"
@@ -17,11 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   std::ofstream(home + "/P.prf", std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   velkast::RunState state;
-  std::ostringstream out;
-  state.Out = &out;
   state.HomeDirectory = home;
   const bool ok = velkast::readProfile(state, "P.prf");
-  const std::string document = out.str();
+  const std::string& document = state.Out;
   if (ok ? !document.empty() : document.find("Error 1007: Profile Parameters invalid...") == std::string::npos) std::abort();
   if (ok && (state.Profile.Address.empty() || state.Profile.Address.size() > 99 || state.Profile.Description.size() > 99 ||
              state.Profile.ConnectionType > 3))
