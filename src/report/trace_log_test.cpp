@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "platform/platform.h"
 #include "support/temp_folder.h"
+#include "support/trace_messages.h"
 
 namespace velkast {
 namespace {
@@ -19,20 +19,7 @@ using velkast::testing::contentOf;
 struct TraceFolder : ::testing::Test {
   velkast::testing::TempFolder folder;
   fs::path home = folder.path;
-  // The trace file's lines with their time stamps checked and taken off.
-  std::vector<std::string> messages() {
-    std::vector<std::string> result;
-    const std::string text = contentOf(home / "Profiler.Trc");
-    const std::regex stamp("([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9] ");
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-      const std::string line = text.substr(start, end - start);
-      EXPECT_TRUE(line.size() >= 9 && std::regex_match(line.substr(0, 9), stamp)) << line;
-      result.push_back(line.substr(9));
-    }
-    EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
-    return result;
-  }
+  std::vector<std::string> messages() { return velkast::testing::traceMessages(contentOf(home / "Profiler.Trc")); }
 };
 
 TEST_F(TraceFolder, LinesAreStampedAndKeptUntrimmed) {

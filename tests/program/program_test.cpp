@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "product.h"
+#include "support/trace_messages.h"
 
 namespace velkast::testing {
 namespace {
@@ -73,21 +74,6 @@ const std::string kConTextBothGroups =
     "ConText.Initial_Pdu_length_request 480, <Initial Pdu length request (Bytes)>\r\n"
     "# (SPS) Press 3: Connection-Parameter(s)\r\n"
     "\r\n";
-
-// The trace's messages with each line's time stamp checked and taken off.
-std::vector<std::string> traceMessages(const std::string& text) {
-  std::vector<std::string> messages;
-  const std::regex stamp("([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9] ");
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    const std::string line = text.substr(start, end - start);
-    EXPECT_TRUE(line.size() >= 9 && std::regex_match(line.substr(0, 9), stamp)) << line;
-    messages.push_back(line.substr(9));
-  }
-  EXPECT_EQ(start, text.size()) << "every trace line ends with CR LF";
-  return messages;
-}
-
 
 const std::vector<std::string> kParamDumps = [] {
   const std::pair<const char*, const char*> firstLines[] = {

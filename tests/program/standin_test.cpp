@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "product.h"
+#include "support/trace_messages.h"
 
 namespace velkast::testing {
 namespace {
@@ -19,15 +20,6 @@ std::vector<std::string> fileLines(const fs::path& path) {
   std::vector<std::string> result;
   for (std::string line; std::getline(in, line);) result.push_back(line);
   return result;
-}
-
-// The trace's messages without their time stamps.
-std::vector<std::string> traceMessages(const std::string& text) {
-  std::vector<std::string> messages;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    messages.push_back(text.substr(start + 9, end - start - 9));
-  return messages;
 }
 
 std::vector<std::string> without(std::vector<std::string> lines, const std::string& prefix) {
