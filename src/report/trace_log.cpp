@@ -15,23 +15,19 @@ char shownCharacter(uint8_t byte) {
   return shown ? static_cast<char>(byte) : '.';
 }
 
-}  // namespace
-
-namespace {
-
 constexpr std::size_t kWriteOutAt = 64 * 1024;
 
-// Writes the pending lines to the file; raises the failure once.
-void writeOut(RunState& state) {
+// Writes the pending lines to the file; false, and TraceFailed set, when that fails.
+bool writeOut(RunState& state) {
   std::FILE* file = state.TraceFile.get();
   const std::string& pending = state.TracePending;
   const bool written = std::fwrite(pending.data(), 1, pending.size(), file) == pending.size() && std::fflush(file) == 0;
   state.TracePending.clear();
-  if (!written) {
-    state.TraceFailed = true;
-    throw std::ios_base::failure("the trace file could not be written");
-  }
+  if (!written) state.TraceFailed = true;
+  return written;
 }
+
+[[noreturn]] void raiseTraceFailure() { throw std::ios_base::failure("the trace file could not be written"); }
 
 }  // namespace
 
@@ -49,7 +45,7 @@ void trace(RunState& state, std::string_view message) {
   state.TracePending += ' ';
   state.TracePending += message;
   state.TracePending += "\r\n";
-  if (state.TracePending.size() >= kWriteOutAt) writeOut(state);
+  if (state.TracePending.size() >= kWriteOutAt && !writeOut(state)) raiseTraceFailure();
 }
 
 std::string dumpLine(const uint8_t* bytes, std::size_t count) {
@@ -73,16 +69,8 @@ void dumpHex(RunState& state, const uint8_t* block, int32_t count) {
 
 void closeTrace(RunState& state) {
   if (!state.TraceFile) return;
-  bool written = !state.TraceFailed;
-  if (written) {
-    try {
-      writeOut(state);
-    } catch (const std::ios_base::failure&) {
-      written = false;
-    }
-  }
-  written = std::fclose(state.TraceFile.release()) == 0 && written;
-  if (!written) throw std::ios_base::failure("the trace file could not be written");
+  const bool written = !state.TraceFailed && writeOut(state);
+  if (std::fclose(state.TraceFile.release()) != 0 || !written) raiseTraceFailure();
 }
 
 }  // namespace velkast

@@ -62,6 +62,19 @@ const ProductSetting& ProductSetting::get() {
   return setting;
 }
 
+namespace {
+
+// Replaces the child process with `command`, found on the PATH unless it holds a slash.
+[[noreturn]] void execute(std::vector<std::string> command) {
+  std::vector<char*> argv;
+  for (auto& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
 BackgroundProgram::BackgroundProgram(const std::vector<std::string>& command) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
@@ -70,12 +83,7 @@ BackgroundProgram::BackgroundProgram(const std::vector<std::string>& command) {
     dup2(pipeEnds[1], 1);
     close(pipeEnds[0]);
     close(pipeEnds[1]);
-    std::vector<std::string> words = command;
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    execute(command);
   }
   close(pipeEnds[1]);
   output_ = pipeEnds[0];
@@ -167,11 +175,7 @@ RunResult Installation::runWith(const RunRequest& request) const {
     if (chdir(cwd.c_str()) != 0) _exit(126);
     if (!scriptPath.empty()) setenv("VELKAST_STANDIN_SCRIPT", scriptPath.c_str(), 1);
     if (!request.Log.empty()) setenv("VELKAST_STANDIN_LOG", request.Log.c_str(), 1);
-    std::vector<char*> argv;
-    for (auto& word : command) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    execute(command);
   }
   close(out[1]);
   close(err[1]);
