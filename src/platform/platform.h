@@ -48,11 +48,17 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Creates the file for writing in binary, replacing its content, held so that
-// other processes may read it but no second writer may open it. A file that
-// another writer holds is neither opened nor emptied. On failure an empty File
-// and `error` says why.
+// Creates the file for writing in binary, held so that other processes may
+// read it but no second writer may open it; what writeOver writes replaces its
+// old content. A file that another writer holds is neither opened nor touched.
+// On failure an empty File and `error` says why.
 File createSharedReadFile(const std::string& path, std::string& error);
+
+// Writes `bytes` at the file's position, hands them to the system, and ends
+// the file after them, so nothing of the content they replace is left (POSIX
+// overwrites the old content in place; Windows emptied it at creation).
+// False when any of it fails.
+bool writeOver(std::FILE* file, std::string_view bytes);
 
 struct TimeOfDay {
   int Hour = 0;

@@ -35,8 +35,10 @@ bool isDirectory(const std::string& path) {
 }
 
 File createSharedReadFile(const std::string& path, std::string& error) {
-  // Open without truncating, lock, and only then empty it: a file that another
-  // run holds is left whole.
+  // Open without truncating and lock: a file that another run holds is left
+  // whole. The old content is overwritten in place and cut off by writeOver;
+  // emptying it here costs a journalled truncation on ext4, and a forced
+  // write-back of the new content when the file is closed.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
@@ -47,13 +49,6 @@ File createSharedReadFile(const std::string& path, std::string& error) {
     ::close(fd);
     return File();
   }
-  // Only a regular file has content to replace; a device is written as it is.
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
-    error = path + ": " + std::strerror(errno);
-    ::close(fd);
-    return File();
-  }
   // Closing the file closes the descriptor, and with it the lock.
   File file(::fdopen(fd, "wb"));
   if (!file) {
@@ -61,6 +56,17 @@ File createSharedReadFile(const std::string& path, std::string& error) {
     ::close(fd);
   }
   return file;
+}
+
+bool writeOver(std::FILE* file, std::string_view bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) return false;
+  // Only a regular file has old content to cut off; a device is written as it is.
+  const int fd = ::fileno(file);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  if (!S_ISREG(info.st_mode)) return true;
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  return end >= 0 && (info.st_size <= end || ::ftruncate(fd, end) == 0);
 }
 
 TimeOfDay localTimeOfDay() {

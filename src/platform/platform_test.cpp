@@ -35,16 +35,21 @@ TEST(Platform, ReadTextLinesFromFile) {
 
 TEST(Platform, SharedReadFileReplacesAndAdmitsReaders) {
   TempFolder folder;
-  const std::string path = folder.file("Profiler.Trc", "an older run's trace\r\n");
+  const std::string path = folder.file("Profiler.Trc", "an older and longer run's trace\r\n");
   std::string error;
   auto buffer = createSharedReadFile(path, error);
   ASSERT_NE(buffer, nullptr) << error;
-  EXPECT_EQ(contentOf(path), "") << "the old content is replaced";
-  std::fputs("line\r\n", buffer.get());
-  std::fflush(buffer.get());
-  EXPECT_EQ(contentOf(path), "line\r\n") << "a reader sees what was written out";
+  ASSERT_TRUE(writeOver(buffer.get(), "line\r\n"));
+  EXPECT_EQ(contentOf(path), "line\r\n") << "nothing of the old content is left; a reader sees what was written";
+  ASSERT_TRUE(writeOver(buffer.get(), "next\r\n"));
   buffer.reset();
-  EXPECT_EQ(contentOf(path), "line\r\n");
+  EXPECT_EQ(contentOf(path), "line\r\nnext\r\n");
+
+  buffer = createSharedReadFile(path, error);
+  ASSERT_NE(buffer, nullptr) << error;
+  ASSERT_TRUE(writeOver(buffer.get(), ""));
+  buffer.reset();
+  EXPECT_EQ(contentOf(path), "") << "a file with nothing written over it ends empty";
 }
 
 TEST(Platform, SecondWriterFailsAndLeavesTheFileWhole) {
@@ -53,8 +58,7 @@ TEST(Platform, SecondWriterFailsAndLeavesTheFileWhole) {
   std::string error;
   auto first = createSharedReadFile(path, error);
   ASSERT_NE(first, nullptr) << error;
-  std::fputs("first run\r\n", first.get());
-  std::fflush(first.get());
+  ASSERT_TRUE(writeOver(first.get(), "first run\r\n"));
   EXPECT_EQ(createSharedReadFile(path, error), nullptr);
   EXPECT_NE(error.find("Profiler.Trc"), std::string::npos) << error;
   EXPECT_EQ(contentOf(path), "first run\r\n");

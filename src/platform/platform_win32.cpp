@@ -71,6 +71,11 @@ File createSharedReadFile(const std::string& path, std::string& error) {
   return stream;
 }
 
+bool writeOver(std::FILE* file, std::string_view bytes) {
+  // The file was emptied when it was created, so there is nothing to cut off.
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+}
+
 TimeOfDay localTimeOfDay() {
   SYSTEMTIME now{};
   ::GetLocalTime(&now);

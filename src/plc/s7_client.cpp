@@ -22,10 +22,9 @@ double plcDateTimeValue(const PlcDateTimeRecord& record) {
   return days >= 0 ? days + time : days - time;
 }
 
-TS7Client::~TS7Client() {
-  destroy();
-  platform::freeLibrary(library_);
-}
+// The library is not unloaded: the run ends right after, and unmapping it
+// first would only cost time.
+TS7Client::~TS7Client() { destroy(); }
 
 bool TS7Client::load(const std::string& folder, const std::string& fileName, std::string& error) {
   if (library_) return true;

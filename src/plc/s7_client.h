@@ -32,8 +32,8 @@ struct PlcDateTimeRecord {
 double plcDateTimeValue(const PlcDateTimeRecord& record);
 
 // Holds the loaded library and the client handle, and forwards each call to
-// the library function of the same purpose. Not copyable; the library stays
-// loaded until the object is destroyed.
+// the library function of the same purpose. Not copyable; the library, once
+// loaded, stays loaded until the process ends.
 class TS7Client {
  public:
   TS7Client() = default;

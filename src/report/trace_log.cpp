@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ios>
 
+#include "platform/platform.h"
 #include "report/format.h"
 
 namespace velkast {
@@ -17,11 +18,10 @@ char shownCharacter(uint8_t byte) {
 
 constexpr std::size_t kWriteOutAt = 64 * 1024;
 
-// Writes the pending lines to the file; false, and TraceFailed set, when that fails.
+// Writes the pending lines to the file, in place of what an earlier run left
+// there; false, and TraceFailed set, when that fails.
 bool writeOut(RunState& state) {
-  std::FILE* file = state.TraceFile.get();
-  const std::string& pending = state.TracePending;
-  const bool written = std::fwrite(pending.data(), 1, pending.size(), file) == pending.size() && std::fflush(file) == 0;
+  const bool written = platform::writeOver(state.TraceFile.get(), state.TracePending);
   state.TracePending.clear();
   if (!written) state.TraceFailed = true;
   return written;

@@ -23,10 +23,9 @@ struct TraceFolder : ::testing::Test {
 };
 
 TEST_F(TraceFolder, LinesAreStampedAndKeptUntrimmed) {
-  std::ofstream(home / "Profiler.Trc") << "the previous run\r\n";
+  std::ofstream(home / "Profiler.Trc") << std::string(5000, 'x') << "\r\nthe previous run, longer than this one\r\n";
   RunState state;
   ASSERT_TRUE(openTrace(state, home.string()));
-  EXPECT_EQ(contentOf(home / "Profiler.Trc"), "") << "emptied before the first line";
   state.TraceOn = true;
   trace(state, "QIB Velkast Ver 3.2 / 18.01.22");
   trace(state, "  blanks kept  ");
@@ -41,6 +40,7 @@ TEST_F(TraceFolder, NothingIsWrittenWhileTheTraceIsOff) {
   const uint8_t bytes[4] = {1, 2, 3, 4};
   dumpHex(state, bytes, 4);
   EXPECT_FALSE(fs::exists(home / "Profiler.Trc"));
+  std::ofstream(home / "Profiler.Trc") << "the previous run\r\n";
   ASSERT_TRUE(openTrace(state, home.string()));
   trace(state, "still off: TraceOn is the run's to set");
   closeTrace(state);
