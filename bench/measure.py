@@ -57,7 +57,9 @@ lines = [
     f"Measured {datetime.date.today().isoformat()} by `bench/run {runs}` on a {os.cpu_count()}-core {cpu_model}, "
     f"Debian {open('/etc/debian_version').read().strip()}, against plcsim on loopback; {runs} runs of each program.", "",
     "Medians: wall time from hyperfine (in rounds taking the programs in turn), CPU time (user + system) from the",
-    "kernel's accounting of each run, peak resident memory from `/usr/bin/time -v`.", "",
+    "kernel's accounting of each run, peak resident memory from `/usr/bin/time -v`. Wall times include the",
+    "library's 1 ms sleeps while it polls for an answer, so they scatter by a millisecond or two from run to run;",
+    "CPU time is the steadier measure of a program's own cost.", "",
     "| program | wall (ms) | CPU (ms) | peak memory (KiB) |", "|---|---:|---:|---:|",
 ]
 lines += [f"| {name} | {row[name]['wall']:.2f} | {row[name]['cpu']:.2f} | {row[name]['rss']:.0f} |" for name in names]

@@ -28,9 +28,16 @@ std::vector<std::string> splitTextLines(std::string_view bytes) {
 std::optional<std::vector<std::string>> readTextLines(const std::string& path) {
   const File file(std::fopen(path.c_str(), "rb"));
   if (!file) return std::nullopt;
+  // Read straight into the text, a page at a time: a profile is a few hundred
+  // bytes, and every fresh page the run touches costs it a page fault.
+  constexpr std::size_t kStep = 4096;
   std::string bytes;
-  char buffer[16384];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) bytes.append(buffer, n);
+  for (std::size_t n = kStep; n == kStep;) {
+    const std::size_t start = bytes.size();
+    bytes.resize(start + kStep);
+    n = std::fread(bytes.data() + start, 1, kStep, file.get());
+    bytes.resize(start + n);
+  }
   if (std::ferror(file.get())) return std::nullopt;
   return splitTextLines(bytes);
 }
