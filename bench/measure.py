@@ -1,9 +1,11 @@
 """Measures the sensor programs side by side in one call and writes RESULTS.md.
 
-Wall time: hyperfine, in rounds that take the programs in turn, so that a
-drift of the machine falls on all of them alike; the median of every run.
-CPU time (user + system): the median over runs taken in turn, read from the
-kernel's accounting of each finished child (os.wait4, microseconds).
+Wall time: hyperfine, in rounds that take the programs in turn (in an order
+that turns each round), so that a drift of the machine falls on all of them
+alike; the median of every run.
+CPU time (user + system): the median over runs taken in turn, each right
+after a run of the same program, read from the kernel's accounting of each
+finished child (os.wait4, microseconds).
 Peak memory: the median of /usr/bin/time -v's maximum resident set size.
 
     python3 measure.py RUNS RESULTS.md NAME=COMMAND...
@@ -30,7 +32,10 @@ for round_ in range(rounds):
         args = ["hyperfine", "-N", "--style", "none", "--runs", str(max(1, runs // rounds)), "--export-json", report.name]
         if runs > 3:
             args += ["--warmup", "2"]
-        for name, command in programs:
+        # The order turns from round to round, so that no program always runs
+        # right after the idle seconds of the untraced run.
+        turn = round_ % len(programs)
+        for name, command in programs[turn:] + programs[:turn]:
             args += ["-n", name, command]
         subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
         for result in json.load(open(report.name))["results"]:
@@ -40,12 +45,15 @@ cpu = {name: [] for name in names}
 rss = {name: [] for name in names}
 for _ in range(runs):
     for name, command in programs:
-        child = subprocess.Popen(shlex.split(command), stdout=subprocess.DEVNULL)
-        _, _, usage = os.wait4(child.pid, 0)
-        cpu[name].append(usage.ru_utime + usage.ru_stime)
+        # The memory run comes first and warms the caches for the CPU run, so
+        # that no program's CPU time carries the one before it (after the
+        # Node.js peer a run costs some 0.3 ms more).
         timed = subprocess.run(["/usr/bin/time", "-v"] + shlex.split(command), stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE, text=True)
         rss[name].append(int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", timed.stderr).group(1)))
+        child = subprocess.Popen(shlex.split(command), stdout=subprocess.DEVNULL)
+        _, _, usage = os.wait4(child.pid, 0)
+        cpu[name].append(usage.ru_utime + usage.ru_stime)
 
 row = {name: dict(wall=statistics.median(wall[name]) * 1e3, cpu=statistics.median(cpu[name]) * 1e3,
                   rss=statistics.median(rss[name])) for name in names}

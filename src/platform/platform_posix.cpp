@@ -49,12 +49,15 @@ File createSharedReadFile(const std::string& path, std::string& error) {
     ::close(fd);
     return File();
   }
-  // Closing the file closes the descriptor, and with it the lock.
+  // Closing the file closes the descriptor, and with it the lock. The run
+  // holds the lines itself, so stdio keeps no second buffer.
   File file(::fdopen(fd, "wb"));
   if (!file) {
     error = path + ": " + std::strerror(errno);
     ::close(fd);
+    return file;
   }
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
   return file;
 }
 
@@ -100,7 +103,15 @@ std::string executableDirectory() {
 }
 
 bool writeStandardOutput(std::string_view bytes) {
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
+  // Straight to the descriptor: the document is written once, whole, and a
+  // stdio buffer would only copy it.
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
 }
 
 void writeStandardError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }

@@ -62,12 +62,15 @@ File createSharedReadFile(const std::string& path, std::string& error) {
     ::CloseHandle(file);
     return File();
   }
-  // Closing the file closes the descriptor, and with it the handle.
+  // Closing the file closes the descriptor, and with it the handle. The run
+  // holds the lines itself, so stdio keeps no second buffer.
   File stream(::_fdopen(fd, "wb"));
   if (!stream) {
     error = path + ": no stream for the file handle";
     ::_close(fd);
+    return stream;
   }
+  std::setvbuf(stream.get(), nullptr, _IONBF, 0);
   return stream;
 }
 

@@ -28,8 +28,10 @@ std::vector<std::string> splitTextLines(std::string_view bytes) {
 std::optional<std::vector<std::string>> readTextLines(const std::string& path) {
   const File file(std::fopen(path.c_str(), "rb"));
   if (!file) return std::nullopt;
-  // Read straight into the text, a page at a time: a profile is a few hundred
-  // bytes, and every fresh page the run touches costs it a page fault.
+  // Read straight into the text, a page at a time and without a stdio buffer:
+  // a profile is a few hundred bytes, and every fresh page the run touches
+  // costs it a page fault.
+  std::setvbuf(file.get(), nullptr, _IONBF, 0);
   constexpr std::size_t kStep = 4096;
   std::string bytes;
   for (std::size_t n = kStep; n == kStep;) {
