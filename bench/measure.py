@@ -4,8 +4,8 @@ Wall time: hyperfine, in rounds that take the programs in turn (in an order
 that turns each round), so that a drift of the machine falls on all of them
 alike; the median of every run.
 CPU time (user + system): the median over runs taken in turn, each right
-after a run of the same program, read from the kernel's accounting of each
-finished child (os.wait4, microseconds).
+after an unmeasured run of the same program (as hyperfine warms up), read
+from the kernel's accounting of each finished child (os.wait4, microseconds).
 Peak memory: the median of /usr/bin/time -v's maximum resident set size.
 
     python3 measure.py RUNS RESULTS.md NAME=COMMAND...
@@ -41,19 +41,27 @@ for round_ in range(rounds):
         for result in json.load(open(report.name))["results"]:
             wall[result["command"]] += result["times"]
 
-cpu = {name: [] for name in names}
+def cpu_seconds(command):
+    """Runs the command once; its user + system time in seconds."""
+    child = subprocess.Popen(shlex.split(command), stdout=subprocess.DEVNULL)
+    _, _, usage = os.wait4(child.pid, 0)
+    return usage.ru_utime + usage.ru_stime
+
+
 rss = {name: [] for name in names}
 for _ in range(runs):
     for name, command in programs:
-        # The memory run comes first and warms the caches for the CPU run, so
-        # that no program's CPU time carries the one before it (after the
-        # Node.js peer a run costs some 0.3 ms more).
         timed = subprocess.run(["/usr/bin/time", "-v"] + shlex.split(command), stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE, text=True)
         rss[name].append(int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", timed.stderr).group(1)))
-        child = subprocess.Popen(shlex.split(command), stdout=subprocess.DEVNULL)
-        _, _, usage = os.wait4(child.pid, 0)
-        cpu[name].append(usage.ru_utime + usage.ru_stime)
+cpu = {name: [] for name in names}
+for _ in range(runs):
+    for name, command in programs:
+        # Like hyperfine's wall times, each CPU time is taken right after a
+        # run of the same program, so that none carries the one before it
+        # (after the Node.js peer a run costs some 0.3 ms more).
+        cpu_seconds(command)
+        cpu[name].append(cpu_seconds(command))
 
 row = {name: dict(wall=statistics.median(wall[name]) * 1e3, cpu=statistics.median(cpu[name]) * 1e3,
                   rss=statistics.median(rss[name])) for name in names}
