@@ -49,14 +49,12 @@ void trace(RunState& state, std::string_view message) {
 }
 
 std::string dumpLine(const uint8_t* bytes, std::size_t count) {
-  static constexpr char digits[] = "0123456789ABCDEF";
   count = std::min<std::size_t>(count, 16);
   // "DMP ", 16 groups of three columns, two blanks, one character per byte.
   std::string line(4 + 48 + 2 + count, ' ');
   line.replace(0, 4, "DMP ");
   for (std::size_t i = 0; i < count; ++i) {
-    line[4 + 3 * i] = digits[bytes[i] >> 4];
-    line[5 + 3 * i] = digits[bytes[i] & 15];
+    line.replace(4 + 3 * i, 2, hexByte(bytes[i]));
     line[54 + i] = shownCharacter(bytes[i]);
   }
   return line;
