@@ -77,7 +77,8 @@ TEST_P(FaultTest, EndsByItselfWithACompleteDocument) {
 
     EXPECT_EQ(result.ExitCode, 0) << label;
     const std::string record = std::string(fault.FailingStep) + ": SPS ";
-    EXPECT_NE(result.Out.find(record), std::string::npos) << label << "\n" << result.Out;
+    const std::size_t recordAt = result.Out.find(record);
+    EXPECT_NE(recordAt, std::string::npos) << label << "\n" << result.Out;
     EXPECT_EQ(result.Out.find("LIB : Error getting text"), std::string::npos) << label;
     EXPECT_EQ(result.Out.find("PDU-Parameters (PDU)"), std::string::npos) << label << ": no summary";
     EXPECT_EQ(result.Out.find("Connection-Parameter(s)"), std::string::npos) << label << ": no summary";
@@ -91,9 +92,10 @@ TEST_P(FaultTest, EndsByItselfWithACompleteDocument) {
     const double bound = boundMilliseconds(fault, c.Logo, c.Traced) / 1000.0;
     // A loose upper bound: half as much again, and time to start the process.
     EXPECT_LT(result.Seconds, bound * 1.5 + 3.0) << label << " (bound " << bound << " s)";
-    std::printf("[ fault    ] %-40s %6.2f s (bound %5.2f s) %s\n", label.c_str(), result.Seconds, bound,
-                result.Out.substr(result.Out.find(record), result.Out.find_first_of("<\r", result.Out.find(record)) -
-                                                               result.Out.find(record)).c_str());
+    const std::string shown = recordAt == std::string::npos
+                                  ? std::string("(no error record)")
+                                  : result.Out.substr(recordAt, result.Out.find_first_of("<\r", recordAt) - recordAt);
+    std::printf("[ fault    ] %-40s %6.2f s (bound %5.2f s) %s\n", label.c_str(), result.Seconds, bound, shown.c_str());
   }
   fs::remove_all(root);
 }
