@@ -5,14 +5,18 @@
 
 #include "plc/s7_client.h"
 #include "report/format.h"
+#include "support/loopback.h"
 
 namespace velkast {
 namespace {
 
-std::string plcAddress() {
-  const char* address = std::getenv("VELKAST_TEST_PLC");
-  return address ? address : "127.0.0.2";
+// A host of this build's loopback block, which VELKAST_TEST_NET names.
+std::string hostAddress(int host) {
+  const char* net = std::getenv("VELKAST_TEST_NET");
+  return testing::loopback::address(net ? net : "127.0.1", host);
 }
+
+std::string plcAddress() { return hostAddress(testing::loopback::kPlcSim); }
 
 struct LoadedClient : ::testing::Test {
   TS7Client client;
@@ -57,7 +61,7 @@ TEST_F(LoadedClient, ConnectsTheLogoWayByTsaps) {
 }
 
 TEST_F(LoadedClient, AnAddressWithoutAServerIsRefused) {
-  const int32_t result = client.connectTo("127.0.0.250", 0, 2);
+  const int32_t result = client.connectTo(hostAddress(testing::loopback::kNoPlc), 0, 2);
   EXPECT_NE(result, 0);
   EXPECT_FALSE(client.connected());
   EXPECT_NE(client.errorText(result), "LIB : Error getting text");

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "product.h"
+#include "support/loopback.h"
 
 namespace velkast::testing {
 namespace {
@@ -26,7 +27,7 @@ constexpr int kFinalWait = 1000;   // the run's last wait, left out when traced
 struct Fault {
   const char* Mode;
   const char* FailingStep;  // the error record's operation
-  int Index;                // the peer listens on 127.0.0.(30 + Index)
+  int Index;                // the peer listens on host kFirstFaultPeer + Index of the block
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.Mode; }
@@ -51,7 +52,7 @@ class FaultTest : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(FaultTest, EndsByItselfWithACompleteDocument) {
   const Fault& fault = GetParam();
-  const std::string address = "127.0.0." + std::to_string(30 + fault.Index);
+  const std::string address = setting().address(loopback::kFirstFaultPeer + fault.Index);
   const fs::path root = fs::temp_directory_path() / ("velkast-fault-" + std::string(fault.Mode));
   fs::remove_all(root);
   BackgroundProgram peer({setting().FaultPeer, address, fault.Mode, "300", setting().Plc});

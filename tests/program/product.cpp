@@ -15,6 +15,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/loopback.h"
+
 namespace velkast::testing {
 
 namespace fs = std::filesystem;
@@ -52,7 +54,9 @@ const ProductSetting& ProductSetting::get() {
     s.Library = settings["VELKAST_LIBRARY"];
     s.StandIn = settings["VELKAST_STANDIN"];
     s.EmptyLibrary = settings["VELKAST_EMPTY_LIBRARY"];
-    s.Plc = settings.count("VELKAST_TEST_PLC") ? settings["VELKAST_TEST_PLC"] : "127.0.0.2";
+    s.Net = settings["VELKAST_TEST_NET"];
+    if (s.Net.empty()) throw std::runtime_error("VELKAST_TEST_NET names no loopback block");
+    s.Plc = loopback::address(s.Net, loopback::kPlcSim);
     s.FaultPeer = settings["VELKAST_FAULTPEER"];
     s.PlcSim = settings["VELKAST_PLCSIM"];
     s.Separator = settings.count("VELKAST_SEPARATOR") ? settings["VELKAST_SEPARATOR"][0] : '/';
@@ -105,6 +109,8 @@ std::string BackgroundProgram::stop() {
 }
 
 BackgroundProgram::~BackgroundProgram() { stop(); }
+
+std::string ProductSetting::address(int host) const { return loopback::address(Net, host); }
 
 std::string ProductSetting::libraryFileName() const { return fs::path(Library).filename().string(); }
 

@@ -17,12 +17,15 @@ struct ProductSetting {
   std::string Library;       // VELKAST_LIBRARY: the real S7 library
   std::string StandIn;       // VELKAST_STANDIN: the scripted stand-in library
   std::string EmptyLibrary;  // VELKAST_EMPTY_LIBRARY: a library without the client functions
-  std::string Plc;           // VELKAST_TEST_PLC: the simulated PLC's address
+  std::string Net;           // VELKAST_TEST_NET: this build's loopback block "127.0.B" (support/loopback.h)
+  std::string Plc;           // the block's simulated PLC
   std::string FaultPeer;     // VELKAST_FAULTPEER: the misbehaving PLC (a native program)
   std::string PlcSim;        // VELKAST_PLCSIM: the simulated PLC program (native)
   char Separator = '/';      // VELKAST_SEPARATOR: the product platform's path separator
   static const ProductSetting& get();
   std::string libraryFileName() const;
+  // The address of a host of this build's block (support/loopback.h).
+  std::string address(int host) const;
 };
 
 struct RunResult {

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "product.h"
+#include "support/loopback.h"
 #include "support/trace_messages.h"
 
 namespace velkast::testing {
@@ -196,7 +197,7 @@ TEST_F(ProgramTest, LogoWayByTsaps) {
 
 TEST_F(ProgramTest, PlcThatIsNotThere) {
   const Installation installation = install(LibraryKind::Real);
-  installation.file("Gone.prf", profile("127.0.0.250"));
+  installation.file("Gone.prf", profile(setting().address(loopback::kNoPlc)));
   const RunResult result = installation.run({"Gone.prf", "PduParams", "Connection", "Profiler.Prf"});
   const std::regex document(
       "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>Unit Connection: SPS [^<\r\n]+</Text>\r\n\r\n\r\n</Prtg>\r\n\r\n");

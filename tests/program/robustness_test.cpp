@@ -9,6 +9,7 @@
 #include <set>
 
 #include "product.h"
+#include "support/loopback.h"
 
 namespace velkast::testing {
 namespace {
@@ -99,8 +100,9 @@ TEST(Load, FiftyPlcsAtOnceNeverCrossOver) {
   fs::remove_all(root);
   std::vector<std::unique_ptr<BackgroundProgram>> plcs;
   std::vector<std::unique_ptr<Installation>> installations;
-  for (int i = 10; i < 60; ++i) {
-    const std::string address = "127.0.0." + std::to_string(i);
+  const int first = loopback::kFirstLoadPlc, end = loopback::kFirstLoadPlc + loopback::kLoadPlcs;
+  for (int i = first; i < end; ++i) {
+    const std::string address = setting().address(i);
     plcs.push_back(std::make_unique<BackgroundProgram>(std::vector<std::string>{setting().PlcSim, address, "120"}));
     installations.push_back(std::make_unique<Installation>(root / std::to_string(i), LibraryKind::Real));
     installations.back()->file("Velkast.ConText", "");
@@ -111,15 +113,15 @@ TEST(Load, FiftyPlcsAtOnceNeverCrossOver) {
     runs.push_back(std::async(std::launch::async, [&installation] {
       return installation->run({"P.prf", "PduParams", "Connection", "Profiler.Prf"});
     }));
-  for (int i = 10; i < 60; ++i) {
-    const RunResult result = runs[i - 10].get();
+  for (int i = first; i < end; ++i) {
+    const RunResult result = runs[i - first].get();
     const std::string n = std::to_string(i);
     EXPECT_EQ(result.ExitCode, 0) << n;
     EXPECT_NE(result.Out.find("ConText.Max_PDU_Length 2048, <Max PDU Length (Bytes)>\r\n"), std::string::npos) << n;
     EXPECT_TRUE(result.Out.ends_with("# (SPS) PLC " + n + ": Connection-Parameter(s)\r\n\r\n")) << n << result.Out;
-    const std::string trace = installations[i - 10]->read("Profiler.Trc");
-    EXPECT_NE(trace.find("QIB IP=127.0.0." + n + ",SPS=\r\n"), std::string::npos) << n;
-    EXPECT_NE(trace.find("SPS Connected: 127.0.0." + n + " Rack=0, Slot=2"), std::string::npos) << n;
+    const std::string trace = installations[i - first]->read("Profiler.Trc");
+    EXPECT_NE(trace.find("QIB IP=" + setting().address(i) + ",SPS=\r\n"), std::string::npos) << n;
+    EXPECT_NE(trace.find("SPS Connected: " + setting().address(i) + " Rack=0, Slot=2"), std::string::npos) << n;
   }
   for (auto& plc : plcs) EXPECT_NE(plc->stop().find("stopped with 0 clients connected"), std::string::npos);
   fs::remove_all(root);
@@ -129,10 +131,11 @@ TEST(Load, ThreeHundredRunsInARowLeaveNoConnection) {
   if (setting().Separator != '/') GTEST_SKIP() << "run natively";
   const fs::path root = fs::temp_directory_path() / "velkast-load-row";
   fs::remove_all(root);
-  BackgroundProgram plc({setting().PlcSim, "127.0.0.9", "300"});
+  const std::string address = setting().address(loopback::kRowPlc);
+  BackgroundProgram plc({setting().PlcSim, address, "300"});
   Installation installation(root, LibraryKind::Real);
   installation.file("Velkast.Orion", "");
-  installation.file("P.prf", goodProfile("127.0.0.9", "Row"));
+  installation.file("P.prf", goodProfile(address, "Row"));
   const RunResult first = installation.run({"P.prf", "PduParams", "Connection", "Profiler.Prf"});
   ASSERT_TRUE(first.Out.ends_with("# (SPS) Row: Connection-Parameter(s)\r\n\r\n")) << first.Out;
   int different = 0;

@@ -131,7 +131,7 @@ void serve(int client, const std::string& mode, const std::string& backend) {
     readFrame(client, frame);
     return;
   }
-  const int server = connectTo(backend, 102);
+  const int server = backend.empty() ? -1 : connectTo(backend, 102);
   if (server < 0) {
     std::fprintf(stderr, "faultpeer: no backend PLC at %s:102\n", backend.c_str());
     return;
@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
   }
   const std::string address = argv[1], mode = argv[2];
   const int seconds = std::atoi(argv[3]);
-  const std::string backend = argc == 5 ? argv[4] : "127.0.0.2";
+  const std::string backend = argc == 5 ? argv[4] : "";
   const std::string modes[] = {"silent", "close", "reset", "stall", "random", "truncated", "oversized"};
   if (std::find(std::begin(modes), std::end(modes), mode) == std::end(modes) || seconds <= 0) {
     std::fprintf(stderr, "faultpeer: unknown mode %s or run time %s\n", mode.c_str(), argv[3]);
