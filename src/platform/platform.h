@@ -1,12 +1,11 @@
 // The operating-system layer: everything Velkast needs from the platform.
-// platform_posix.cpp and platform_win32.cpp implement it; CMake picks one.
-// Nothing outside src/platform includes a system header.
+// platform_posix.cpp and platform_win32.cpp implement it, CMake picks one;
+// last_words.cpp and text_lines.cpp are shared by both. Nothing outside
+// src/platform includes a system header.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
-#include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,32 +32,41 @@ bool isRegularFile(const std::string& path);
 // True when a folder exists at the path.
 bool isDirectory(const std::string& path);
 
-// The lines of an 8-bit text file: CR LF or LF ends a line, a CR not followed by
-// LF is dropped, a byte 1A ends the text; the last line needs no line end.
-// Nothing when the file cannot be opened for reading.
-std::optional<std::vector<std::string>> readTextLines(const std::string& path);
+// Reads an 8-bit text file as a stream of lines, in constant memory whatever
+// its size, and gives each line to `onLine` in order: CR LF or LF ends a line,
+// a CR not followed by LF is dropped, a byte 1A ends the text, the last line
+// needs no line end. Each line is cut to its first `keep` bytes. False when the
+// file cannot be opened, or a read fails part-way (the lines before it have
+// been given).
+bool readTextLines(const std::string& path, std::size_t keep, const std::function<void(std::string_view)>& onLine);
 
-// The same line rules over bytes already in memory.
+// The same line rules over bytes already in memory, no line cut.
 std::vector<std::string> splitTextLines(std::string_view bytes);
 
-// A file open for writing with the C library's functions; closed when its
-// owner lets go of it.
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+// An open file of the system's own: a descriptor on POSIX, a HANDLE on Windows.
+// Nothing buffers what is written to it.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
 
-// Creates the file for writing in binary, held so that other processes may
-// read it but no second writer may open it; what writeOver writes replaces its
-// old content. A file that another writer holds is neither opened nor touched.
-// On failure an empty File and `error` says why.
-File createSharedReadFile(const std::string& path, std::string& error);
+// The process's standard output (binary on Windows: CR LF goes out as written).
+FileHandle standardOutput();
 
-// Writes `bytes` at the file's position, hands them to the system, and ends
-// the file after them, so nothing of the content they replace is left (POSIX
-// overwrites the old content in place; Windows emptied it at creation).
-// False when any of it fails.
-bool writeOver(std::FILE* file, std::string_view bytes);
+// Creates the file afresh, emptied, for writing: others may open it to read
+// and see what is written so far, but no second writer may open it. A file
+// that another writer holds is neither opened nor emptied. On failure kNoFile,
+// and `error` names the path and the system's reason.
+FileHandle createExclusiveFile(const std::string& path, std::string& error);
+
+// Writes all the bytes with the system's own write, at once, under the
+// process's output lock, so that no write of the run comes after the
+// process's last words (below). False when any of it cannot be written.
+bool writeFile(FileHandle file, std::string_view bytes);
+
+// Closes the file; false when the system reports a failure.
+bool closeFile(FileHandle file);
+
+// Writes to standard error, as well as it can.
+void writeStandardError(std::string_view text);
 
 struct TimeOfDay {
   int Hour = 0;
@@ -79,13 +87,6 @@ std::string currentDirectory();
 // The folder that holds the running executable, without a final separator.
 std::string executableDirectory();
 
-// Writes the bytes to standard output as they are (in binary mode on Windows,
-// so that CR LF goes out as written) and flushes it; false when that fails.
-bool writeStandardOutput(std::string_view bytes);
-
-// Writes the text to standard error, as well as it can.
-void writeStandardError(std::string_view text);
-
 // A loaded shared library; nullptr when loading failed.
 using LibraryHandle = void*;
 
@@ -101,9 +102,47 @@ void* findSymbol(LibraryHandle library, const char* name);
 void freeLibrary(LibraryHandle library);
 
 // Runs `body(context)` so that a hardware fault inside it (an access violation,
-// a bus error, an illegal instruction) does not end the process: gives false
-// when the body was stopped by such a fault, true when it returned normally.
-// Whatever the body held when the fault hit is abandoned, not cleaned up.
+// a bus error, an illegal instruction, a division by zero) does not end the
+// process: gives false when the body was stopped by such a fault, true when it
+// returned. Whatever the body held when the fault hit is abandoned, not
+// cleaned up. An abort is no such fault: it goes to the last line of defence.
 bool runGuarded(void (*body)(void*), void* context);
+
+// --- Last words ----------------------------------------------------------------
+// When the process must end outside the run's own steps (a fault that no guard
+// caught, or the run's deadline), it writes its last words with the system's
+// raw write and ends with exit code 0: the rest of the monitor document, and a
+// closing line in the trace.
+
+// Where the monitor document stands; the last words depend on it.
+enum class DocumentPhase { NotStarted, Open, Complete };
+
+// Why the process ends outside the run's steps.
+enum class Ending { Fault, Deadline };
+
+// Sets what the process writes to `output` for `ending`: `ifNotStarted`
+// before the document has begun, `ifOpen` while it is open (nothing once it is
+// complete); and `traceMessage`, time-stamped, to the trace while one is open.
+// Texts longer than 1 KiB are cut.
+void setLastWords(Ending ending, FileHandle output, std::string_view ifNotStarted, std::string_view ifOpen,
+                  std::string_view traceMessage);
+
+// Writes document bytes to `file`, as writeFile does, and in the same step
+// records the phase the document is in after them.
+bool writeDocument(FileHandle file, std::string_view bytes, DocumentPhase after);
+
+// The open trace that the last words close, or kNoFile once it is closed.
+void setLastWordsTrace(FileHandle trace);
+
+// The last line of defence, for the whole process: a fault outside the guarded
+// calls (POSIX SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT; on Windows an
+// unhandled exception or an abort) writes the Fault words and ends the process
+// with exit code 0; Windows shows no error box. SIGPIPE and SIGXFSZ are
+// ignored, so a closed pipe or a file-size limit becomes a failed write.
+void installLastResort();
+
+// Starts the run's deadline: after `seconds` the Deadline words are written and
+// the process ends with exit code 0, whatever the run is doing then.
+void startDeadline(int seconds);
 
 }  // namespace velkast::platform

@@ -1,12 +1,15 @@
 // The operating-system layer on Linux and other POSIX systems.
 #include "platform/platform.h"
 
+#include "platform/last_words.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <csignal>
@@ -34,42 +37,33 @@ bool isDirectory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-File createSharedReadFile(const std::string& path, std::string& error) {
-  // Open without truncating and lock: a file that another run holds is left
-  // whole. The old content is overwritten in place and cut off by writeOver;
-  // emptying it here costs a journalled truncation on ext4, and a forced
-  // write-back of the new content when the file is closed.
+FileHandle standardOutput() { return STDOUT_FILENO; }
+
+FileHandle createExclusiveFile(const std::string& path, std::string& error) {
+  // Open without emptying and lock first: a file that another writer holds is
+  // left whole. Only then empty it.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
-    return File();
+    return kNoFile;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     error = path + ": in use by another writer (" + std::strerror(errno) + ")";
     ::close(fd);
-    return File();
+    return kNoFile;
   }
-  // Closing the file closes the descriptor, and with it the lock. The run
-  // holds the lines itself, so stdio keeps no second buffer.
-  File file(::fdopen(fd, "wb"));
-  if (!file) {
-    error = path + ": " + std::strerror(errno);
+  if (::ftruncate(fd, 0) != 0) {
+    error = path + ": cannot be emptied (" + std::strerror(errno) + ")";
     ::close(fd);
-    return file;
+    return kNoFile;
   }
-  std::setvbuf(file.get(), nullptr, _IONBF, 0);
-  return file;
+  return fd;
 }
 
-bool writeOver(std::FILE* file, std::string_view bytes) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) return false;
-  // Only a regular file has old content to cut off; a device is written as it is.
-  const int fd = ::fileno(file);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return false;
-  if (!S_ISREG(info.st_mode)) return true;
-  const off_t end = ::lseek(fd, 0, SEEK_CUR);
-  return end >= 0 && (info.st_size <= end || ::ftruncate(fd, end) == 0);
+bool closeFile(FileHandle file) { return ::close(static_cast<int>(file)) == 0; }
+
+void writeStandardError(std::string_view text) {
+  detail::rawWrite(STDERR_FILENO, text.data(), text.size());
 }
 
 TimeOfDay localTimeOfDay() {
@@ -102,20 +96,6 @@ std::string executableDirectory() {
   return slash == 0 ? "/" : buffer.substr(0, slash);
 }
 
-bool writeStandardOutput(std::string_view bytes) {
-  // Straight to the descriptor: the document is written once, whole, and a
-  // stdio buffer would only copy it.
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-void writeStandardError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
-
 LibraryHandle loadLibrary(const std::string& folder, const std::string& fileName, std::string& error) {
   const std::string fullPath = folder + "/" + fileName;
   if (void* library = ::dlopen(fullPath.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
@@ -144,34 +124,97 @@ namespace {
 // handler can reach no other state; it is set only while runGuarded runs.
 thread_local sigjmp_buf* guardTarget = nullptr;
 
+// Whether a fault outside the guarded calls ends the run with its last words
+// (installLastResort) or as the system would end it. Process-wide, as signal
+// dispositions are.
+std::atomic<bool> lastResort{false};
+
+// The local time's offset from UTC, in seconds, for the signal-safe time stamp.
+std::atomic<long> utcOffset{0};
+
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+
 void onFault(int signal) {
-  if (guardTarget) siglongjmp(*guardTarget, signal);
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
+  // An abort means the C library found its own state broken: nothing more of
+  // the run may be trusted, so it is never resumed.
+  if (guardTarget && signal != SIGABRT) siglongjmp(*guardTarget, 1);
+  if (lastResort) detail::speakLastWords(Ending::Fault, false);
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// Installs the fault handler once, on a stack of its own so that even a stack
+// overflow reaches it.
+void installFaultHandler() {
+  static const bool installed = [] {
+    static char alternateStack[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = alternateStack;
+    stack.ss_size = sizeof alternateStack;
+    ::sigaltstack(&stack, nullptr);
+    struct sigaction handler {};
+    handler.sa_handler = onFault;
+    sigemptyset(&handler.sa_mask);
+    // Not deferred: after a jump out of the handler the signal is not left blocked.
+    handler.sa_flags = SA_NODEFER | SA_ONSTACK;
+    for (const int fault : kFaults) ::sigaction(fault, &handler, nullptr);
+    return true;
+  }();
+  (void)installed;
+}
+
+void captureUtcOffset() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  utcOffset = local.tm_gmtoff;
 }
 
 }  // namespace
 
 bool runGuarded(void (*body)(void*), void* context) {
-  constexpr int faults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
-  struct sigaction previous[std::size(faults)] {};
-  struct sigaction handler {};
-  handler.sa_handler = onFault;
-  sigemptyset(&handler.sa_mask);
-  handler.sa_flags = SA_NODEFER;
-  for (std::size_t i = 0; i < std::size(faults); ++i) ::sigaction(faults[i], &handler, &previous[i]);
-
+  installFaultHandler();
   sigjmp_buf target;
   sigjmp_buf* const outer = guardTarget;
   volatile bool returned = false;  // survives the jump back
-  if (sigsetjmp(target, 1) == 0) {
+  // The signal mask need not be saved: the handler leaves it as it found it.
+  if (sigsetjmp(target, 0) == 0) {
     guardTarget = &target;
     body(context);
     returned = true;
   }
   guardTarget = outer;
-  for (std::size_t i = 0; i < std::size(faults); ++i) ::sigaction(faults[i], &previous[i], nullptr);
   return returned;
 }
+
+void installLastResort() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+  captureUtcOffset();
+  installFaultHandler();
+  lastResort = true;
+}
+
+namespace detail {
+
+bool rawWrite(FileHandle file, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(static_cast<int>(file), bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+void endProcess(int code) { ::_exit(code); }
+
+long localSecondOfDay() {
+  const long seconds = static_cast<long>(std::time(nullptr)) + utcOffset;
+  return (seconds % 86400 + 86400) % 86400;
+}
+
+}  // namespace detail
 
 }  // namespace velkast::platform

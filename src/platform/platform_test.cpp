@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 
 #include "support/temp_folder.h"
 
@@ -26,51 +26,60 @@ TEST(Platform, RegularFileAndFolderTests) {
   EXPECT_FALSE(isDirectory((folder.path / "missing").string()));
 }
 
-TEST(Platform, ReadTextLinesFromFile) {
+TEST(Platform, ReadTextLinesFromFileAsAStream) {
   TempFolder folder;
-  EXPECT_EQ(readTextLines(folder.file("p.txt", "one\r\ntwo\nthree")),
-            (std::vector<std::string>{"one", "two", "three"}));
-  EXPECT_EQ(readTextLines((folder.path / "missing").string()), std::nullopt);
+  const auto lines = [](const std::string& path, std::size_t keep) {
+    std::vector<std::string> read;
+    const bool ok = readTextLines(path, keep, [&](std::string_view line) { read.emplace_back(line); });
+    return ok ? std::optional(read) : std::nullopt;
+  };
+  EXPECT_EQ(lines(folder.file("p.txt", "one\r\ntwo\nthree"), 100), (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(lines((folder.path / "missing").string(), 100), std::nullopt);
+  EXPECT_EQ(lines(folder.str(), 100).value_or(std::vector<std::string>{}), std::vector<std::string>{})
+      << "a folder reads as nothing";
+  // Lines longer than what is kept, and longer than one read, are cut; the
+  // rest of the file is read on.
+  const std::string longLine(100000, 'x');
+  EXPECT_EQ(lines(folder.file("long.txt", longLine + "\r\nnext\r\n" + longLine + "y\x1A" "after"), 5),
+            (std::vector<std::string>{"xxxxx", "next", "xxxxx"}));
 }
 
-TEST(Platform, SharedReadFileReplacesAndAdmitsReaders) {
+TEST(Platform, ExclusiveFileIsEmptiedAndAdmitsReaders) {
   TempFolder folder;
   const std::string path = folder.file("Profiler.Trc", "an older and longer run's trace\r\n");
   std::string error;
-  auto buffer = createSharedReadFile(path, error);
-  ASSERT_NE(buffer, nullptr) << error;
-  ASSERT_TRUE(writeOver(buffer.get(), "line\r\n"));
-  EXPECT_EQ(contentOf(path), "line\r\n") << "nothing of the old content is left; a reader sees what was written";
-  ASSERT_TRUE(writeOver(buffer.get(), "next\r\n"));
-  buffer.reset();
+  FileHandle file = createExclusiveFile(path, error);
+  ASSERT_NE(file, kNoFile) << error;
+  EXPECT_EQ(contentOf(path), "") << "emptied before the first line";
+  ASSERT_TRUE(writeFile(file, "line\r\n"));
+  EXPECT_EQ(contentOf(path), "line\r\n") << "a reader sees each line once it is written";
+  ASSERT_TRUE(writeFile(file, "next\r\n"));
+  EXPECT_TRUE(closeFile(file));
   EXPECT_EQ(contentOf(path), "line\r\nnext\r\n");
-
-  buffer = createSharedReadFile(path, error);
-  ASSERT_NE(buffer, nullptr) << error;
-  ASSERT_TRUE(writeOver(buffer.get(), ""));
-  buffer.reset();
-  EXPECT_EQ(contentOf(path), "") << "a file with nothing written over it ends empty";
 }
 
 TEST(Platform, SecondWriterFailsAndLeavesTheFileWhole) {
   TempFolder folder;
   const std::string path = (folder.path / "Profiler.Trc").string();
   std::string error;
-  auto first = createSharedReadFile(path, error);
-  ASSERT_NE(first, nullptr) << error;
-  ASSERT_TRUE(writeOver(first.get(), "first run\r\n"));
-  EXPECT_EQ(createSharedReadFile(path, error), nullptr);
+  const FileHandle first = createExclusiveFile(path, error);
+  ASSERT_NE(first, kNoFile) << error;
+  ASSERT_TRUE(writeFile(first, "first run\r\n"));
+  EXPECT_EQ(createExclusiveFile(path, error), kNoFile);
   EXPECT_NE(error.find("Profiler.Trc"), std::string::npos) << error;
   EXPECT_EQ(contentOf(path), "first run\r\n");
-  first.reset();
-  EXPECT_NE(createSharedReadFile(path, error), nullptr) << "free again once the first run closed it";
+  closeFile(first);
+  const FileHandle again = createExclusiveFile(path, error);
+  EXPECT_NE(again, kNoFile) << "free again once the first run closed it";
+  closeFile(again);
 }
 
-TEST(Platform, SharedReadFileInMissingFolderFails) {
+TEST(Platform, ExclusiveFileInAMissingFolderFails) {
   TempFolder folder;
   std::string error;
-  EXPECT_EQ(createSharedReadFile((folder.path / "no" / "Profiler.Trc").string(), error), nullptr);
+  EXPECT_EQ(createExclusiveFile((folder.path / "no" / "Profiler.Trc").string(), error), kNoFile);
   EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(writeFile(kNoFile, "x")) << "a write to no file fails, and says so";
 }
 
 TEST(Platform, CurrentAndExecutableDirectory) {

@@ -1,11 +1,11 @@
 // The operating-system layer on Windows.
 #include "platform/platform.h"
 
-#include <windows.h>
-#include <fcntl.h>
-#include <io.h>
+#include "platform/last_words.h"
 
-#include <cstdio>
+#include <windows.h>
+
+#include <csignal>
 
 namespace velkast::platform {
 
@@ -47,36 +47,24 @@ bool isDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-File createSharedReadFile(const std::string& path, std::string& error) {
-  // Readers may look in; a second writer's CreateFileA fails with a sharing
+FileHandle standardOutput() { return reinterpret_cast<FileHandle>(::GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+FileHandle createExclusiveFile(const std::string& path, std::string& error) {
+  // Readers may look in; a second writer's CreateFile fails with a sharing
   // violation and so never empties this file.
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = path + ": " + lastErrorText();
-    return File();
+    return kNoFile;
   }
-  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
-  if (fd < 0) {
-    error = path + ": no descriptor for the file handle";
-    ::CloseHandle(file);
-    return File();
-  }
-  // Closing the file closes the descriptor, and with it the handle. The run
-  // holds the lines itself, so stdio keeps no second buffer.
-  File stream(::_fdopen(fd, "wb"));
-  if (!stream) {
-    error = path + ": no stream for the file handle";
-    ::_close(fd);
-    return stream;
-  }
-  std::setvbuf(stream.get(), nullptr, _IONBF, 0);
-  return stream;
+  return reinterpret_cast<FileHandle>(file);
 }
 
-bool writeOver(std::FILE* file, std::string_view bytes) {
-  // The file was emptied when it was created, so there is nothing to cut off.
-  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+bool closeFile(FileHandle file) { return ::CloseHandle(reinterpret_cast<HANDLE>(file)) != 0; }
+
+void writeStandardError(std::string_view text) {
+  detail::rawWrite(reinterpret_cast<FileHandle>(::GetStdHandle(STD_ERROR_HANDLE)), text.data(), text.size());
 }
 
 TimeOfDay localTimeOfDay() {
@@ -110,13 +98,6 @@ std::string executableDirectory() {
   const std::size_t slash = buffer.find_last_of("\\/");
   return slash == std::string::npos ? std::string() : buffer.substr(0, slash);
 }
-
-bool writeStandardOutput(std::string_view bytes) {
-  ::_setmode(::_fileno(stdout), _O_BINARY);
-  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
-}
-
-void writeStandardError(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 LibraryHandle loadLibrary(const std::string& folder, const std::string& fileName, std::string& error) {
   const std::string fullPath = folder + "\\" + fileName;
@@ -174,7 +155,9 @@ LONG CALLBACK onFault(EXCEPTION_POINTERS* exception) {
 }  // namespace
 
 bool runGuarded(void (*body)(void*), void* context) {
-  void* const handler = ::AddVectoredExceptionHandler(1, onFault);
+  // Installed once: it acts only while a guarded call runs on its thread.
+  static void* const handler = ::AddVectoredExceptionHandler(1, onFault);
+  (void)handler;
   void* target[5];
   void** const outer = guardTarget;
   volatile bool returned = false;  // survives the jump back
@@ -184,8 +167,49 @@ bool runGuarded(void (*body)(void*), void* context) {
     returned = true;
   }
   guardTarget = outer;
-  if (handler) ::RemoveVectoredExceptionHandler(handler);
   return returned;
 }
+
+namespace {
+
+LONG WINAPI onUnhandledException(EXCEPTION_POINTERS*) { detail::speakLastWords(Ending::Fault, false); }
+
+void onAbort(int) { detail::speakLastWords(Ending::Fault, false); }
+
+}  // namespace
+
+void installLastResort() {
+  // No error box and no crash dialog may keep the process waiting for a person.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+  ::SetUnhandledExceptionFilter(onUnhandledException);
+  std::signal(SIGABRT, onAbort);
+}
+
+namespace detail {
+
+bool rawWrite(FileHandle file, const char* bytes, std::size_t size) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(file);
+  while (size > 0) {
+    DWORD written = 0;
+    const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    if (!::WriteFile(handle, bytes, chunk, &written, nullptr) || written == 0) return false;
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+void endProcess(int code) {
+  ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(code));
+  for (;;) ::Sleep(INFINITE);  // TerminateProcess does not return for the own process
+}
+
+long localSecondOfDay() {
+  SYSTEMTIME now{};
+  ::GetLocalTime(&now);
+  return now.wHour * 3600L + now.wMinute * 60L + now.wSecond;
+}
+
+}  // namespace detail
 
 }  // namespace velkast::platform

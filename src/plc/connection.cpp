@@ -1,6 +1,7 @@
 #include "plc/connection.h"
 
 #include "platform/platform.h"
+#include "plc/s7_client.h"
 #include "report/format.h"
 #include "report/monitor_output.h"
 #include "report/trace_log.h"
@@ -19,8 +20,8 @@ uint16_t tsapOf(const std::string& text) {
 }
 
 void tracePduLengths(RunState& state) {
-  trace(state, "PDU Requested = " + std::to_string(state.Client.requestedPduLength()));
-  trace(state, "PDU Negotiated = " + std::to_string(state.Client.negotiatedPduLength()));
+  trace(state, "PDU Requested = " + std::to_string(state.Client->requestedPduLength()));
+  trace(state, "PDU Negotiated = " + std::to_string(state.Client->negotiatedPduLength()));
 }
 
 }  // namespace
@@ -53,7 +54,7 @@ bool checkResult(RunState& state, int32_t code, std::string_view what) {
     return true;
   }
   const std::string text =
-      code < 0 ? "SPS Library Error (-1)" : "SPS " + std::string(trimmed(state.Client.errorText(code)));
+      code < 0 ? "SPS Library Error (-1)" : "SPS " + std::string(trimmed(state.Client->errorText(code)));
   trace(state, "SPS " + std::string(what) + " --> " + text);
   writeError(state, std::string(what) + ": " + text);
   return false;
@@ -61,7 +62,7 @@ bool checkResult(RunState& state, int32_t code, std::string_view what) {
 
 bool connectPlc(RunState& state) {
   const Profile& profile = state.Profile;
-  TS7Client& client = state.Client;
+  TS7Client& client = *state.Client;
   int32_t result = 0;
   if (profile.PlcType == "LOGO!") {
     client.setConnectionParams(profile.Address, tsapOf(profile.LocalTsap), tsapOf(profile.RemoteTsap));
@@ -90,6 +91,6 @@ bool connectPlc(RunState& state) {
   return result == 0;
 }
 
-void disconnectPlc(RunState& state) { state.Client.disconnect(); }
+void disconnectPlc(RunState& state) { state.Client->disconnect(); }
 
 }  // namespace velkast

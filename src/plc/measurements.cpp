@@ -1,6 +1,7 @@
 #include "plc/measurements.h"
 
 #include "plc/connection.h"
+#include "plc/s7_client.h"
 #include "report/format.h"
 #include "report/monitor_output.h"
 #include "report/trace_log.h"
@@ -35,7 +36,7 @@ std::string byteText(const uint8_t* buffer, int32_t index, std::string_view mode
 
 void reportCpInfo(RunState& state) {
   CpInfo info;
-  if (!checkResult(state, state.Client.cpInfo(info), "CP Info")) return;
+  if (!checkResult(state, state.Client->cpInfo(info), "CP Info")) return;
   writeChannel(state, "Max PDU Length", std::to_string(info.MaxPduLength), "Bytes");
   writeChannel(state, "Max Connections", std::to_string(info.MaxConnections), "");
   writeChannel(state, "Max MPI Rate", std::to_string(info.MaxMpiRate / 1000), "K-Bps");
@@ -45,7 +46,7 @@ void reportCpInfo(RunState& state) {
 void reportClientParam(RunState& state, int32_t number) {
   if (number < 2 || number > 10) return;  // no channel is defined for it
   uint8_t* buffer = state.ParamBuffer.data();
-  if (!checkResult(state, state.Client.param(number, buffer), "Get Param")) return;
+  if (!checkResult(state, state.Client->param(number, buffer), "Get Param")) return;
   trace(state, "DMP Param.: " + std::string(number < 10 ? "0" : "") + std::to_string(number));
   dumpHex(state, buffer, kDumpedBytes);
   const int32_t value = parseHex4("$" + byteText(buffer, 1, "Hex") + byteText(buffer, 0, "Hex"));

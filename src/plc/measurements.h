@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_state.h"
+#include "run_state.h"
 
 namespace velkast {
 

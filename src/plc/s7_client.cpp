@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <type_traits>
+
+#include "platform/platform.h"
 
 namespace velkast {
 
@@ -22,9 +25,40 @@ double plcDateTimeValue(const PlcDateTimeRecord& record) {
   return days >= 0 ? days + time : days - time;
 }
 
+template <typename Call>
+auto TS7Client::guarded(const char* function, Call call) -> decltype(call()) {
+  using Result = decltype(call());
+  struct Context {
+    Call* Body;
+    std::conditional_t<std::is_void_v<Result>, bool, Result> Value{};
+    bool Raised = false;
+  } context{&call};
+  const bool returned = platform::runGuarded(
+      [](void* raw) {
+        Context& c = *static_cast<Context*>(raw);
+        try {
+          if constexpr (std::is_void_v<Result>)
+            (*c.Body)();
+          else
+            c.Value = (*c.Body)();
+        } catch (...) {
+          c.Raised = true;
+        }
+      },
+      &context);
+  if (!returned || context.Raised) throw LibraryFault(function);
+  if constexpr (!std::is_void_v<Result>) return context.Value;
+}
+
 // The library is not unloaded: the run ends right after, and unmapping it
 // first would only cost time.
-TS7Client::~TS7Client() { destroy(); }
+TS7Client::~TS7Client() {
+  try {
+    destroy();
+  } catch (const LibraryFault&) {
+    // Released at the end of a run whose document is complete: nothing to report.
+  }
+}
 
 bool TS7Client::load(const std::string& folder, const std::string& fileName, std::string& error) {
   if (library_) return true;
@@ -64,60 +98,74 @@ bool TS7Client::load(const std::string& folder, const std::string& fileName, std
 }
 
 void TS7Client::create() {
-  handle_ = api_.Create();
+  handle_ = guarded("Cli_Create", [&] { return api_.Create(); });
   created_ = true;
 }
 
 void TS7Client::destroy() {
   if (!created_) return;
-  api_.Destroy(&handle_);
-  created_ = false;
+  created_ = false;  // a fault in it leaves nothing to release twice
+  guarded("Cli_Destroy", [&] { api_.Destroy(&handle_); });
   handle_ = 0;
 }
 
-void TS7Client::setConnectionType(uint16_t type) { api_.SetConnectionType(handle_, type); }
+void TS7Client::setConnectionType(uint16_t type) {
+  guarded("Cli_SetConnectionType", [&] { return api_.SetConnectionType(handle_, type); });
+}
 
 int32_t TS7Client::connectTo(const std::string& address, int32_t rack, int32_t slot) {
-  return api_.ConnectTo(handle_, address.c_str(), rack, slot);
+  return guarded("Cli_ConnectTo", [&] { return api_.ConnectTo(handle_, address.c_str(), rack, slot); });
 }
 
 bool TS7Client::connected() {
   int32_t flag = 0;
-  return api_.GetConnected(handle_, &flag) == 0 && flag != 0;
+  return guarded("Cli_GetConnected", [&] { return api_.GetConnected(handle_, &flag); }) == 0 && flag != 0;
 }
 
 void TS7Client::setConnectionParams(const std::string& address, uint16_t localTsap, uint16_t remoteTsap) {
-  api_.SetConnectionParams(handle_, address.c_str(), localTsap, remoteTsap);
+  guarded("Cli_SetConnectionParams",
+          [&] { return api_.SetConnectionParams(handle_, address.c_str(), localTsap, remoteTsap); });
 }
 
-int32_t TS7Client::connect() { return api_.Connect(handle_); }
+int32_t TS7Client::connect() {
+  return guarded("Cli_Connect", [&] { return api_.Connect(handle_); });
+}
 
 int32_t TS7Client::requestedPduLength() {
   int32_t requested = 0, negotiated = 0;
-  return api_.GetPduLength(handle_, &requested, &negotiated) == 0 ? requested : 0;
+  const int32_t result = guarded("Cli_GetPduLength", [&] { return api_.GetPduLength(handle_, &requested, &negotiated); });
+  return result == 0 ? requested : 0;
 }
 
 int32_t TS7Client::negotiatedPduLength() {
   int32_t requested = 0, negotiated = 0;
-  return api_.GetPduLength(handle_, &requested, &negotiated) == 0 ? negotiated : 0;
+  const int32_t result = guarded("Cli_GetPduLength", [&] { return api_.GetPduLength(handle_, &requested, &negotiated); });
+  return result == 0 ? negotiated : 0;
 }
 
 int32_t TS7Client::plcDateTime(double& value) {
   PlcDateTimeRecord record;
-  const int32_t result = api_.GetPlcDateTime(handle_, &record);
+  const int32_t result = guarded("Cli_GetPlcDateTime", [&] { return api_.GetPlcDateTime(handle_, &record); });
   if (result == 0) value = plcDateTimeValue(record);
   return result;
 }
 
-int32_t TS7Client::cpInfo(CpInfo& info) { return api_.GetCpInfo(handle_, &info); }
+int32_t TS7Client::cpInfo(CpInfo& info) {
+  return guarded("Cli_GetCpInfo", [&] { return api_.GetCpInfo(handle_, &info); });
+}
 
-int32_t TS7Client::param(int32_t number, void* buffer) { return api_.GetParam(handle_, number, buffer); }
+int32_t TS7Client::param(int32_t number, void* buffer) {
+  return guarded("Cli_GetParam", [&] { return api_.GetParam(handle_, number, buffer); });
+}
 
-void TS7Client::disconnect() { api_.Disconnect(handle_); }
+void TS7Client::disconnect() {
+  guarded("Cli_Disconnect", [&] { return api_.Disconnect(handle_); });
+}
 
 std::string TS7Client::errorText(int32_t code) {
   char text[1024] = {};
-  if (api_.ErrorText(code, text, sizeof text) != 0) return "LIB : Error getting text";
+  if (guarded("Cli_ErrorText", [&] { return api_.ErrorText(code, text, sizeof text); }) != 0)
+    return "LIB : Error getting text";
   return std::string(text, strnlen(text, sizeof text));
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "platform/platform.h"
@@ -31,9 +32,17 @@ struct PlcDateTimeRecord {
 // the fraction); the zero value when it names no valid Gregorian date and time.
 double plcDateTimeValue(const PlcDateTimeRecord& record);
 
+// Raised by a TS7Client call when the library faulted inside it (an access
+// violation or the like) or let an exception out of it; the library's state
+// can no longer be trusted. what() is "SPS Library fault in " + the function.
+struct LibraryFault : std::runtime_error {
+  explicit LibraryFault(const char* function) : std::runtime_error(std::string("SPS Library fault in ") + function) {}
+};
+
 // Holds the loaded library and the client handle, and forwards each call to
-// the library function of the same purpose. Not copyable; the library, once
-// loaded, stays loaded until the process ends.
+// the library function of the same purpose, guarded: a fault inside the
+// library raises LibraryFault instead of ending the process. Not copyable; the
+// library, once loaded, stays loaded until the process ends.
 class TS7Client {
  public:
   TS7Client() = default;
@@ -52,6 +61,9 @@ class TS7Client {
   void create();
   // Cli_Destroy, once created; afterwards the client has no handle.
   void destroy();
+  // Lets go of the client without Cli_Destroy, for a library that faulted:
+  // it is not called for this client again.
+  void abandon() { created_ = false; }
 
   void setConnectionType(uint16_t type);
   int32_t connectTo(const std::string& address, int32_t rack, int32_t slot);
@@ -75,6 +87,10 @@ class TS7Client {
   std::string errorText(int32_t code);
 
  private:
+  // Runs `call` under the platform's guard; LibraryFault(function) when it faulted or raised.
+  template <typename Call>
+  auto guarded(const char* function, Call call) -> decltype(call());
+
   using Handle = uintptr_t;
   struct Api {
     Handle (*Create)();

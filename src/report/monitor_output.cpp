@@ -8,11 +8,19 @@ namespace velkast {
 
 namespace {
 
-// Adds the pieces to the document as one line with its CR LF.
+// Adds the pieces to a record as one line with its CR LF.
 template <typename... Pieces>
-void writeLine(RunState& state, const Pieces&... pieces) {
-  ((state.Out += pieces), ...);
-  state.Out += "\r\n";
+void addLine(std::string& record, const Pieces&... pieces) {
+  ((record += pieces), ...);
+  record += "\r\n";
+}
+
+// Writes one record of the document at once, and the phase it leaves the
+// document in. After a line that could not be written, nothing more is.
+void emit(RunState& state, const std::string& record, platform::DocumentPhase after) {
+  state.Document = after;
+  if (state.OutputFailed) return;
+  if (!platform::writeDocument(state.Output, record, after)) state.OutputFailed = true;
 }
 
 bool isPrtg(const RunState& state) { return state.Dialect == Dialect::Prtg; }
@@ -66,82 +74,118 @@ std::string channelKey(std::string_view name) {
   return key;
 }
 
-void writeEarlyError(RunState& state, std::string_view text) {
-  if (isPrtg(state)) {
-    writeLine(state, "<Prtg>");
-    writeLine(state);
-    writeLine(state, "<Error>1</Error>");
-    writeLine(state, "<Text>", xmlText(trimmed(text)), "</Text>");
-    writeLine(state);
-    writeLine(state, "</Prtg>");
+namespace {
+
+std::string earlyErrorRecord(Dialect dialect, std::string_view text) {
+  std::string record;
+  if (dialect == Dialect::Prtg) {
+    addLine(record, "<Prtg>");
+    addLine(record);
+    addLine(record, "<Error>1</Error>");
+    addLine(record, "<Text>", xmlText(trimmed(text)), "</Text>");
+    addLine(record);
+    addLine(record, "</Prtg>");
   } else {
-    writeLine(state, text);
+    addLine(record, text);
   }
+  return record;
+}
+
+std::string errorRecord(Dialect dialect, std::string_view text) {
+  std::string record;
+  if (dialect == Dialect::Prtg) {
+    addLine(record, "<Error>1</Error>");
+    addLine(record, "<Text>", xmlText(trimmed(text)), "</Text>");
+    addLine(record);
+  } else {
+    addLine(record, "# Error: ", trimmed(text));
+  }
+  return record;
+}
+
+std::string fatalErrorRecord(Dialect dialect, std::string_view text) {
+  std::string record = errorRecord(dialect, text);
+  if (dialect == Dialect::Prtg) addLine(record, "</Prtg>");
+  return record;
+}
+
+}  // namespace
+
+void setLastWords(RunState& state, platform::Ending ending, std::string_view text) {
+  platform::setLastWords(ending, state.Output, earlyErrorRecord(state.Dialect, text),
+                         fatalErrorRecord(state.Dialect, text), "SPS " + std::string(text));
+}
+
+void writeEarlyError(RunState& state, std::string_view text) {
+  emit(state, earlyErrorRecord(state.Dialect, text), platform::DocumentPhase::Complete);
 }
 
 void writeHeader(RunState& state) {
-  if (!isPrtg(state)) return;
-  writeLine(state);
-  writeLine(state, "<Prtg>");
+  std::string record;
+  if (isPrtg(state)) {
+    addLine(record);
+    addLine(record, "<Prtg>");
+  }
+  emit(state, record, platform::DocumentPhase::Open);
 }
 
 void writeChannel(RunState& state, std::string_view name, std::string_view value, std::string_view unit) {
   ++state.ChannelCount;
+  std::string record;
   switch (state.Dialect) {
     case Dialect::Prtg:
-      writeLine(state);
-      writeLine(state, "<Result><Channel>", xmlText(name), "</Channel>");
+      addLine(record);
+      addLine(record, "<Result><Channel>", xmlText(name), "</Channel>");
       if (!unit.empty()) {
-        writeLine(state, "<Unit>Custom</Unit>");
-        writeLine(state, "<CustomUnit>", xmlText(unit), "</CustomUnit>");
+        addLine(record, "<Unit>Custom</Unit>");
+        addLine(record, "<CustomUnit>", xmlText(unit), "</CustomUnit>");
       }
-      writeLine(state, "<Value>", xmlText(value), "</Value></Result>");
+      addLine(record, "<Value>", xmlText(value), "</Value></Result>");
       break;
     case Dialect::Orion: {
       if (state.ChannelCount > 10) return;
       const std::string key = channelKey(name);
-      writeLine(state, "Message.", key, ": ", name, " (", unit.empty() ? "#" : unit, ")");
-      writeLine(state, "Statistic.", key, ": ", value);
-      writeLine(state);
+      addLine(record, "Message.", key, ": ", name, " (", unit.empty() ? "#" : unit, ")");
+      addLine(record, "Statistic.", key, ": ", value);
+      addLine(record);
       break;
     }
     case Dialect::ConText:
-      writeLine(state, "ConText.", channelKey(name), " ", value, ", <", name, " (", unit.empty() ? "#" : unit, ")>");
+      addLine(record, "ConText.", channelKey(name), " ", value, ", <", name, " (", unit.empty() ? "#" : unit, ")>");
       break;
   }
+  emit(state, record, state.Document);
 }
 
 void writeSummary(RunState& state, std::string_view text) {
+  std::string record;
   if (isPrtg(state)) {
-    writeLine(state);
-    writeLine(state, "<Text>", xmlText(trimmed(text)), "</Text>");
+    addLine(record);
+    addLine(record, "<Text>", xmlText(trimmed(text)), "</Text>");
   } else {
-    writeLine(state, "# ", trimmed(text));
+    addLine(record, "# ", trimmed(text));
   }
+  emit(state, record, state.Document);
 }
 
 void writeError(RunState& state, std::string_view text) {
   state.ErrorFlag = true;
-  if (isPrtg(state)) {
-    writeLine(state, "<Error>1</Error>");
-    writeLine(state, "<Text>", xmlText(trimmed(text)), "</Text>");
-    writeLine(state);
-  } else {
-    writeLine(state, "# Error: ", trimmed(text));
-  }
+  emit(state, errorRecord(state.Dialect, text), state.Document);
 }
 
 void writeFatalError(RunState& state, std::string_view text) {
-  writeError(state, text);
-  if (isPrtg(state)) writeLine(state, "</Prtg>");
+  state.ErrorFlag = true;
+  emit(state, fatalErrorRecord(state.Dialect, text), platform::DocumentPhase::Complete);
 }
 
 void writeFooter(RunState& state) {
+  std::string record;
   if (isPrtg(state)) {
-    writeLine(state);
-    writeLine(state, "</Prtg>");
+    addLine(record);
+    addLine(record, "</Prtg>");
   }
-  writeLine(state);
+  addLine(record);
+  emit(state, record, platform::DocumentPhase::Complete);
 }
 
 }  // namespace velkast

@@ -1,14 +1,22 @@
-// The monitor document in the run's dialect, added line by line to the run's
-// Out: PRTG's EXE/XML, Orion's Message./Statistic. pairs, or ConText. lines.
-// Every line ends with CR LF; the run writes the document out at its end.
+// The monitor document in the run's dialect, written to the run's Output as
+// it goes, one write per record: PRTG's EXE/XML, Orion's Message./Statistic.
+// pairs, or ConText. lines. Every line ends with CR LF. A line that cannot be
+// written sets OutputFailed, and nothing more is written.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "run/run_state.h"
+#include "run_state.h"
 
 namespace velkast {
+
+// Hands the platform the words that end the document with the error `text`
+// in the run's dialect, for when the process must end for `ending` outside the
+// run's steps: an early error document before the header, the fatal record
+// while the document is open, nothing once it is complete; and the trace line
+// "SPS " + text. Called again whenever the dialect may have changed.
+void setLastWords(RunState& state, platform::Ending ending, std::string_view text);
 
 // A complete error document of its own; the run ends after it.
 void writeEarlyError(RunState& state, std::string_view text);

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "support/captured_output.h"
+
 namespace velkast {
 namespace {
 
@@ -11,8 +13,9 @@ namespace {
 std::string document(Dialect dialect, const std::function<void(RunState&)>& steps) {
   RunState state;
   state.Dialect = dialect;
+  const velkast::testing::CapturedOutput out(state);
   steps(state);
-  return state.Out;
+  return out.text();
 }
 
 TEST(MonitorOutput, EarlyErrorDocument) {
@@ -22,6 +25,7 @@ TEST(MonitorOutput, EarlyErrorDocument) {
   EXPECT_EQ(document(Dialect::Orion, early), "  Error 1006: Profile x missing...  \r\n");
   EXPECT_EQ(document(Dialect::ConText, early), "  Error 1006: Profile x missing...  \r\n");
   RunState state;
+  const velkast::testing::CapturedOutput out(state);
   writeEarlyError(state, "x");
   EXPECT_FALSE(state.ErrorFlag) << "an early error leaves the flag alone";
 }
@@ -90,9 +94,10 @@ TEST(MonitorOutput, ErrorRecordsTrimAndSetTheFlag) {
   for (const Dialect dialect : {Dialect::Prtg, Dialect::Orion, Dialect::ConText}) {
     RunState state;
     state.Dialect = dialect;
+    const velkast::testing::CapturedOutput out(state);
     writeError(state, "\t \x01");
     EXPECT_TRUE(state.ErrorFlag);
-    EXPECT_EQ(state.Out, dialect == Dialect::Prtg ? "<Error>1</Error>\r\n<Text></Text>\r\n\r\n" : "# Error: \r\n");
+    EXPECT_EQ(out.text(), dialect == Dialect::Prtg ? "<Error>1</Error>\r\n<Text></Text>\r\n\r\n" : "# Error: \r\n");
   }
 }
 
@@ -109,17 +114,18 @@ TEST(MonitorOutput, OrionShowsTheFirstTenChannelsOnly) {
   for (const Dialect dialect : {Dialect::Prtg, Dialect::Orion, Dialect::ConText}) {
     RunState state;
     state.Dialect = dialect;
+    const velkast::testing::CapturedOutput out(state);
     std::size_t lengthAfterTen = 0;
     for (int i = 1; i <= 13; ++i) {
       writeChannel(state, "C" + std::to_string(i), "1", "");
-      if (i == 10) lengthAfterTen = state.Out.size();
+      if (i == 10) lengthAfterTen = out.text().size();
     }
     EXPECT_EQ(state.ChannelCount, 13);
     if (dialect == Dialect::Orion) {
-      EXPECT_EQ(state.Out.size(), lengthAfterTen);
-      EXPECT_NE(state.Out.find("Statistic.C10: 1\r\n"), std::string::npos);
+      EXPECT_EQ(out.text().size(), lengthAfterTen);
+      EXPECT_NE(out.text().find("Statistic.C10: 1\r\n"), std::string::npos);
     } else {
-      EXPECT_NE(state.Out.find("C13"), std::string::npos);
+      EXPECT_NE(out.text().find("C13"), std::string::npos);
     }
   }
 }

@@ -1,7 +1,6 @@
 #include "report/trace_log.h"
 
 #include <algorithm>
-#include <ios>
 
 #include "platform/platform.h"
 #include "report/format.h"
@@ -16,36 +15,24 @@ char shownCharacter(uint8_t byte) {
   return shown ? static_cast<char>(byte) : '.';
 }
 
-constexpr std::size_t kWriteOutAt = 64 * 1024;
-
-// Writes the pending lines to the file, in place of what an earlier run left
-// there; false, and TraceFailed set, when that fails.
-bool writeOut(RunState& state) {
-  const bool written = platform::writeOver(state.TraceFile.get(), state.TracePending);
-  state.TracePending.clear();
-  if (!written) state.TraceFailed = true;
-  return written;
-}
-
-[[noreturn]] void raiseTraceFailure() { throw std::ios_base::failure("the trace file could not be written"); }
-
 }  // namespace
 
 bool openTrace(RunState& state, const std::string& homeDirectory) {
   std::string error;
-  state.TraceFile = platform::createSharedReadFile(homeDirectory + platform::pathSeparator() + "Profiler.Trc", error);
-  state.TracePending.clear();
+  state.TraceFile = platform::createExclusiveFile(homeDirectory + platform::pathSeparator() + "Profiler.Trc", error);
   state.TraceFailed = false;
-  return state.TraceFile != nullptr;
+  if (state.TraceFile == platform::kNoFile) return false;
+  platform::setLastWordsTrace(state.TraceFile);
+  return true;
 }
 
 void trace(RunState& state, std::string_view message) {
-  if (!state.TraceOn || !state.TraceFile || state.TraceFailed) return;
-  state.TracePending += formatTimeOfDay(platform::localTimeOfDay());
-  state.TracePending += ' ';
-  state.TracePending += message;
-  state.TracePending += "\r\n";
-  if (state.TracePending.size() >= kWriteOutAt && !writeOut(state)) raiseTraceFailure();
+  if (!state.TraceOn || state.TraceFile == platform::kNoFile || state.TraceFailed) return;
+  std::string line = formatTimeOfDay(platform::localTimeOfDay());
+  line += ' ';
+  line += message;
+  line += "\r\n";
+  if (!platform::writeFile(state.TraceFile, line)) state.TraceFailed = true;
 }
 
 std::string dumpLine(const uint8_t* bytes, std::size_t count) {
@@ -66,9 +53,10 @@ void dumpHex(RunState& state, const uint8_t* block, int32_t count) {
 }
 
 void closeTrace(RunState& state) {
-  if (!state.TraceFile) return;
-  const bool written = !state.TraceFailed && writeOut(state);
-  if (std::fclose(state.TraceFile.release()) != 0 || !written) raiseTraceFailure();
+  if (state.TraceFile == platform::kNoFile) return;
+  platform::setLastWordsTrace(platform::kNoFile);
+  if (!platform::closeFile(state.TraceFile)) state.TraceFailed = true;
+  state.TraceFile = platform::kNoFile;
 }
 
 }  // namespace velkast

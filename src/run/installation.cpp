@@ -47,8 +47,13 @@ bool findInstallation(RunState& state, const std::string& pathFile) {
     writeEarlyError(state, "Error 1002: File \"" + pathFile + "\" not found");
     return false;
   }
-  const auto lines = platform::readTextLines(pathFile);
-  std::string base = lines && !lines->empty() ? lines->back() : state.StartDirectory;
+  // Only the last line counts. A file without lines, or one that cannot be
+  // read, gives the start folder. No base path is longer than this.
+  constexpr std::size_t kLongestPath = 64 * 1024;
+  std::optional<std::string> last;
+  const bool read =
+      platform::readTextLines(pathFile, kLongestPath, [&](std::string_view line) { last = std::string(line); });
+  std::string base = read && last ? *last : state.StartDirectory;
   if (!platform::namesDrive(base)) {
     writeEarlyError(state, "Error 1003: Invalid Path within Prtg_Path.Txt found");
     return false;

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "run/run_state.h"
+#include "run_state.h"
 
 namespace velkast {
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "platform/platform.h"
+#include "support/captured_output.h"
 #include "support/temp_folder.h"
 
 namespace velkast {
@@ -29,6 +30,7 @@ struct Lookup {
   std::string start = root.folder("start");
   std::string pathFile = join({root.str(), "Prtg_Path.Txt"});
   RunState state;
+  velkast::testing::CapturedOutput out{state};
 
   bool find() {
     state.StartDirectory = start;
@@ -65,7 +67,7 @@ TEST(FindInstallation, StartFolderThatDeclaresADialect) {
   ASSERT_TRUE(lookup.find()) << "the missing path file is never looked at";
   EXPECT_EQ(lookup.state.HomeDirectory, lookup.start);
   EXPECT_EQ(lookup.state.Dialect, Dialect::Orion);
-  EXPECT_EQ(lookup.state.Out, "");
+  EXPECT_EQ(lookup.out.text(), "");
 }
 
 TEST(FindInstallation, MissingPathFileIs1002InPrtg) {
@@ -73,14 +75,14 @@ TEST(FindInstallation, MissingPathFileIs1002InPrtg) {
   lookup.state.Dialect = Dialect::ConText;
   EXPECT_FALSE(lookup.find());
   EXPECT_EQ(lookup.state.Dialect, Dialect::Prtg);
-  EXPECT_EQ(lookup.state.Out, lookup.earlyError("Error 1002: File \"" + lookup.pathFile + "\" not found"));
+  EXPECT_EQ(lookup.out.text(), lookup.earlyError("Error 1002: File \"" + lookup.pathFile + "\" not found"));
 }
 
 TEST(FindInstallation, PathFileThatIsAFolderIs1002) {
   Lookup lookup;
   lookup.root.folder("Prtg_Path.Txt");
   EXPECT_FALSE(lookup.find());
-  EXPECT_NE(lookup.state.Out.find("Error 1002"), std::string::npos);
+  EXPECT_NE(lookup.out.text().find("Error 1002"), std::string::npos);
 }
 
 TEST(FindInstallation, BasePathsThatNameNoDriveAre1003) {
@@ -92,7 +94,7 @@ TEST(FindInstallation, BasePathsThatNameNoDriveAre1003) {
     Lookup lookup;
     lookup.root.file("Prtg_Path.Txt", content);
     EXPECT_FALSE(lookup.find());
-    EXPECT_EQ(lookup.state.Out, lookup.earlyError("Error 1003: Invalid Path within Prtg_Path.Txt found")) << content;
+    EXPECT_EQ(lookup.out.text(), lookup.earlyError("Error 1003: Invalid Path within Prtg_Path.Txt found")) << content;
   }
 }
 
@@ -103,10 +105,10 @@ TEST(FindInstallation, CandidatesBeneathTheLastLine) {
   lookup.install(join({"prtg", "Program Files (x86)", "PRTG Network Monitor", "Custom Sensors", "ExeXml"}));
   lookup.install(join({"prtg", "Programme", "PRTG Network Monitor", "Custom Sensors", "ExeXml"}), {"Velkast.Orion"});
   lookup.root.file("Prtg_Path.Txt", "ignored line\r\n" + base + "\r\n");
-  ASSERT_TRUE(lookup.find()) << lookup.state.Out;
+  ASSERT_TRUE(lookup.find()) << lookup.out.text();
   EXPECT_EQ(lookup.state.HomeDirectory, found) << "order 3 declares another dialect; order 4 wins over 5";
   EXPECT_EQ(lookup.state.Dialect, Dialect::Prtg);
-  EXPECT_EQ(lookup.state.Out, "");
+  EXPECT_EQ(lookup.out.text(), "");
 }
 
 TEST(FindInstallation, EarlierCandidateWinsAndTrailingSeparatorIsNotDoubled) {
@@ -155,7 +157,7 @@ TEST(FindInstallation, NoQualifyingCandidateIs1004) {
   lookup.root.file(join({"prtg", "PRTG Network Monitor", "Custom Sensors", "ExeXml"}), "a file, not a folder");
   lookup.root.file("Prtg_Path.Txt", base);
   EXPECT_FALSE(lookup.find());
-  EXPECT_EQ(lookup.state.Out, lookup.earlyError("Error 1004: Invalid Starting-Path -")) << "the Prtg text is trimmed";
+  EXPECT_EQ(lookup.out.text(), lookup.earlyError("Error 1004: Invalid Starting-Path -")) << "the Prtg text is trimmed";
 }
 
 TEST(FindInstallation, PathFileOfRandomBytesEndsInOneEarlyError) {
@@ -166,7 +168,7 @@ TEST(FindInstallation, PathFileOfRandomBytesEndsInOneEarlyError) {
     for (char& c : noise) c = static_cast<char>(random());
     lookup.root.file("Prtg_Path.Txt", noise);
     EXPECT_FALSE(lookup.find());
-    const std::string out = lookup.state.Out;
+    const std::string out = lookup.out.text();
     EXPECT_TRUE(out == lookup.earlyError("Error 1003: Invalid Path within Prtg_Path.Txt found") ||
                 out == lookup.earlyError("Error 1004: Invalid Starting-Path -"))
         << out;

@@ -19,10 +19,10 @@ struct ProfileTexts {
 };
 
 // Stores the value of one line when its first 13 characters are a key.
-void readLine(const std::string& line, Profile& profile, ProfileTexts& texts) {
+void readLine(std::string_view line, Profile& profile, ProfileTexts& texts) {
   if (line.size() < kKeyLength) return;
-  const std::string_view key(line.data(), kKeyLength);
-  const std::string value = line.substr(kKeyLength, kValueLength);
+  const std::string_view key = line.substr(0, kKeyLength);
+  const std::string value(line.substr(kKeyLength, kValueLength));
   if (key == "IP-Addr....: ") profile.Address = value;
   else if (key == "SPS-Rack...: ") texts.Rack = value;
   else if (key == "SPS-Slot...: ") texts.Slot = value;
@@ -85,8 +85,13 @@ bool readProfile(RunState& state, const std::string& firstArgument) {
     return false;
   }
   // A file that exists but cannot be read counts as a file without lines.
-  for (const std::string& line : platform::readTextLines(path).value_or(std::vector<std::string>{}))
-    readLine(line, profile, texts);
+  Profile read = profile;
+  if (platform::readTextLines(path, kKeyLength + kValueLength,
+                              [&](std::string_view line) { readLine(line, read, texts); })) {
+    profile = read;
+  } else {
+    texts = {};
+  }
   if (profile.PlcType.starts_with("S7 - ")) profile.PlcType.replace(0, 5, "S7-");
 
   const auto rack = parseWholeNumber(texts.Rack);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_state.h"
+#include "run_state.h"
 
 namespace velkast {
 

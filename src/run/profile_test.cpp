@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/platform.h"
+#include "support/captured_output.h"
 #include "support/temp_folder.h"
 
 namespace velkast {
@@ -56,6 +57,7 @@ TEST(ConnectionTypeLetter, FirstCharacterOnly) {
 struct ProfileRead {
   TempFolder home;
   RunState state;
+  velkast::testing::CapturedOutput out{state};
   bool ok = false;
 
   explicit ProfileRead(std::string_view content, std::string name = "Plant.prf") {
@@ -76,7 +78,7 @@ constexpr std::string_view kExample =
 
 TEST(ReadProfile, TheExampleFile) {
   ProfileRead read(kExample);
-  ASSERT_TRUE(read.ok) << read.state.Out;
+  ASSERT_TRUE(read.ok) << read.out.text();
   const Profile& p = read.state.Profile;
   EXPECT_EQ(p.Address, "192.168.0.10");
   EXPECT_EQ(p.Rack, 0);
@@ -85,7 +87,7 @@ TEST(ReadProfile, TheExampleFile) {
   EXPECT_EQ(p.ConnectionType, 1);
   EXPECT_EQ(p.ProfileLabel, "Press line 3");
   EXPECT_EQ(p.Description, "Press line 3, CPU 315");
-  EXPECT_EQ(read.state.Out, "") << "nothing is written on success";
+  EXPECT_EQ(read.out.text(), "") << "nothing is written on success";
 }
 
 TEST(ReadProfile, LineRulesAndValues) {
@@ -102,7 +104,7 @@ TEST(ReadProfile, LineRulesAndValues) {
       "SPS-Type...: LOGO!\r\n"
       "IP-Addr....: 10.0.0.2\r\n"        // the last one counts
       "\x1A" "SPS-Slot...: 9\r\n");      // nothing after 1A is read
-  ASSERT_TRUE(read.ok) << read.state.Out;
+  ASSERT_TRUE(read.ok) << read.out.text();
   const Profile& p = read.state.Profile;
   EXPECT_EQ(p.Address, "10.0.0.2");
   EXPECT_EQ(p.Slot, 3);
@@ -145,7 +147,7 @@ TEST(ReadProfile, IncompleteOrInvalidProfilesGive1007) {
   for (const auto content : cases) {
     ProfileRead read(content);
     EXPECT_FALSE(read.ok);
-    EXPECT_EQ(read.state.Out, kError1007Prtg) << content;
+    EXPECT_EQ(read.out.text(), kError1007Prtg) << content;
   }
 }
 
@@ -153,6 +155,7 @@ TEST(ReadProfile, EarlyErrorsInEveryDialect) {
   for (const Dialect dialect : {Dialect::Prtg, Dialect::Orion, Dialect::ConText}) {
     TempFolder home;
     RunState state;
+    const velkast::testing::CapturedOutput out(state);
     state.Dialect = dialect;
     state.HomeDirectory = home.str();
     home.file("Bad.prf", "IP-Addr....: a\r\n");
@@ -160,16 +163,17 @@ TEST(ReadProfile, EarlyErrorsInEveryDialect) {
     EXPECT_FALSE(readProfile(state, "Missing.prf"));
     const std::string missing = "Error 1006: Profile " + home.str() + platform::pathSeparator() + "Missing.prf missing...";
     if (dialect == Dialect::Prtg)
-      EXPECT_EQ(state.Out, std::string(kError1007Prtg) + "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + missing +
+      EXPECT_EQ(out.text(), std::string(kError1007Prtg) + "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + missing +
                                "</Text>\r\n\r\n</Prtg>\r\n");
     else
-      EXPECT_EQ(state.Out, "Error 1007: Profile Parameters invalid...\r\n" + missing + "\r\n");
+      EXPECT_EQ(out.text(), "Error 1007: Profile Parameters invalid...\r\n" + missing + "\r\n");
   }
 }
 
 TEST(ReadProfile, PathIsHomeSeparatorAndTheArgumentUnchanged) {
   TempFolder home;
   RunState state;
+  const velkast::testing::CapturedOutput out(state);
   state.Dialect = Dialect::Orion;
   state.HomeDirectory = home.str();
   home.folder("Folder.prf");
@@ -178,7 +182,7 @@ TEST(ReadProfile, PathIsHomeSeparatorAndTheArgumentUnchanged) {
   const std::string absolute = home.file("abs.prf", kExample);
   EXPECT_FALSE(readProfile(state, absolute)) << "an absolute name is still appended to the home folder";
   const char s = platform::pathSeparator();
-  EXPECT_EQ(state.Out, "Error 1006: Profile " + home.str() + s + "Folder.prf missing...\r\n" +
+  EXPECT_EQ(out.text(), "Error 1006: Profile " + home.str() + s + "Folder.prf missing...\r\n" +
                            "Error 1006: Profile " + home.str() + s + " missing...\r\n" +
                            "Error 1006: Profile " + home.str() + s + absolute + " missing...\r\n");
   home.file("sub/In.prf", kExample);

@@ -1,11 +1,11 @@
 #include "run/run.h"
 
 #include <exception>
-#include <ios>
 
 #include "platform/platform.h"
 #include "plc/connection.h"
 #include "plc/measurements.h"
+#include "plc/s7_client.h"
 #include "report/format.h"
 #include "report/monitor_output.h"
 #include "report/trace_log.h"
@@ -25,58 +25,86 @@ constexpr std::string_view kTraceSwitch = "Profiler.Prf";
 constexpr std::string_view kPduSwitch = "PduParams";
 constexpr std::string_view kConnectionSwitch = "Connection";
 
-constexpr std::string_view kTraceFailed = "the trace file could not be written";
+// However the library behaves, a run ends within this time of its start; a
+// monitor's own time-out is commonly 60 s.
+constexpr int kDeadlineSeconds = 30;
+constexpr std::string_view kDeadlineText = "Error 1010: Run time exceeded 30 s...";
+// The error of a run that a fault outside the guarded library calls ended.
+constexpr std::string_view kFaultText = "Error: the run failed inside the program";
 
-// Closes the trace where the document can no longer report a failure of it;
-// a person at a console still learns of it on standard error.
-void closeTraceQuietly(RunState& state) {
-  if (!state.TraceOn) return;
-  try {
+// How a run ended; it decides the last wait.
+enum class RunEnd {
+  Early,        // an early error document, or none at all (nothing waits)
+  TraceFailed,  // the trace file could not be created (one second's wait)
+  Fatal,        // the document ended through abortRun, or was already complete (nothing waits)
+  Normal,       // header, records, footer (one second's wait, unless traced)
+};
+
+// Steps 1 to 3: the fixed starting values and the argument line.
+void startRun(RunState& state, const std::vector<std::string>& arguments) {
+  state.TraceOn = false;
+  state.Profile.ConnectionType = 1;
+  state.Output = platform::standardOutput();
+  state.StartDirectory = platform::currentDirectory();
+  state.ArgumentLine = argumentLine(arguments);
+}
+
+// The words the process ends with, in the run's dialect, should a fault or
+// the deadline end it outside the run's steps.
+void prepareLastWords(RunState& state) {
+  setLastWords(state, platform::Ending::Fault, kFaultText);
+  setLastWords(state, platform::Ending::Deadline, kDeadlineText);
+}
+
+// The trace's opening lines: banner, arguments, address, start of the connection.
+void traceStart(RunState& state) {
+  trace(state, "QIB " + std::string(kProgramName) + " Ver " + std::string(kVersion) + " / " + std::string(kReleaseDate));
+  trace(state, "QIB Params: " + paramsText(state.ArgumentLine, state.Profile.ProfileLabel));
+  trace(state, "QIB IP=" + state.Profile.Address + ",SPS=" + state.Profile.PlcType);
+  trace(state, "SPS Starting Connection...");
+}
+
+// Loads the S7 library and creates the client. False when the library cannot
+// be loaded: the early error document 1009 is written, and the reason goes
+// to standard error.
+bool startClient(RunState& state, const RunSetting& setting) {
+  state.Client = std::make_unique<TS7Client>();
+  std::string reason;
+  if (!state.Client->load(setting.LibraryFolder, setting.LibraryFile, reason)) {
+    const std::string text = "Error 1009: SPS Library " + setting.LibraryFile + " not loaded...";
+    state.Diagnostics += "velkast: " + reason + "\n";
+    trace(state, "SPS " + text);
     closeTrace(state);
-  } catch (const std::ios_base::failure&) {
-    state.Diagnostics += "velkast: " + std::string(kTraceFailed) + "\n";
+    writeEarlyError(state, text);
+    return false;
+  }
+  state.Client->create();
+  return true;
+}
+
+// Reads the PLC clock; false when the read faulted or raised an exception.
+// Its result code is not examined: after a failure code the clock stays zero.
+bool readPlcClock(RunState& state) {
+  try {
+    state.Client->plcDateTime(state.PlcClock);
+    return true;
+  } catch (...) {
+    return false;
   }
 }
 
-// The error text for a failure that no step guards: an input/output failure
-// is the trace file's, since the document itself is written only at the end.
-std::string failureText(const std::exception& failure) {
-  if (dynamic_cast<const std::ios_base::failure*>(&failure)) return "Error: " + std::string(kTraceFailed);
-  return std::string("Error: ") + failure.what();
-}
-
-// Reads the PLC clock with faults inside the library caught; false when the
-// read raised an exception or faulted.
-bool readPlcClock(RunState& state) {
-  struct Read {
-    RunState* State;
-    bool Raised;
-  } read{&state, false};
-  const bool returned = platform::runGuarded(
-      [](void* context) {
-        Read& r = *static_cast<Read*>(context);
-        try {
-          r.State->Client.plcDateTime(r.State->PlcClock);
-        } catch (...) {
-          r.Raised = true;
-        }
-      },
-      &read);
-  return returned && !read.Raised;
-}
-
-// Steps 11 to the footer: the client, the connection and the measurements.
-// Gives false when the run ended through abortRun.
-bool pollPlc(RunState& state) {
-  const bool connected = connectPlc(state);
-  if (!connected) return true;
+// Steps 13 and 14: the connection and the measurements. Fatal when the run
+// ended through abortRun.
+RunEnd pollPlc(RunState& state) {
+  if (!connectPlc(state)) return RunEnd::Normal;
   state.ErrorFlag = false;
   const Profile& profile = state.Profile;
   if (profile.PlcType != "LOGO!") {
     if (!readPlcClock(state)) {
       abortRun(state, "Error 1008: SPS Date/Time failed...");
-      return false;
+      return RunEnd::Fatal;
     }
+    // The date and the first five characters of the time: "18.01.22 13:05".
     trace(state, "PDU Date/Time: " + formatDateTime(state.PlcClock).substr(0, 14));
   }
   if (hasSwitch(state.ArgumentLine, kPduSwitch)) {
@@ -88,14 +116,61 @@ bool pollPlc(RunState& state) {
     if (!state.ErrorFlag) writeSummary(state, "(SPS) " + profile.Description + ": Connection-Parameter(s)");
   }
   disconnectPlc(state);
-  return true;
+  return RunEnd::Normal;
 }
 
-// Writes the document and the diagnostics out; the exit code: 1 when
-// standard output cannot take the document, else 0.
-int finish(RunState& state) {
+// The run's phases in their fixed order, up to the release of the client.
+RunEnd runPhases(RunState& state, const std::vector<std::string>& arguments, const RunSetting& setting) {
+  if (!findInstallation(state, setting.PathFile)) return RunEnd::Early;
+  prepareLastWords(state);
+  if (!readProfile(state, arguments.empty() ? std::string() : arguments.front())) return RunEnd::Early;
+  if (hasSwitch(state.ArgumentLine, kTraceSwitch)) {
+    if (!openTrace(state, state.HomeDirectory)) {
+      platform::writeFile(state.Output, "* Trace-File failed...\r\n");
+      return RunEnd::TraceFailed;
+    }
+    state.TraceOn = true;
+  }
+  traceStart(state);
+  if (!startClient(state, setting)) return RunEnd::Early;
+  writeHeader(state);
+  if (pollPlc(state) == RunEnd::Fatal) return RunEnd::Fatal;
+  writeFooter(state);
+  trace(state, "SPS Ending Connection...");
+  state.Client->destroy();
+  closeTrace(state);
+  return RunEnd::Normal;
+}
+
+// The end of a run after a failure that no step guards (a fault inside the
+// library, an exception), by where the document stands.
+RunEnd endAfterFailure(RunState& state, const std::string& text) {
+  switch (state.Document) {
+    case platform::DocumentPhase::NotStarted:  // an early error document of its own
+      trace(state, "SPS " + text);
+      closeTrace(state);
+      writeEarlyError(state, text);
+      return RunEnd::Early;
+    case platform::DocumentPhase::Open:
+      abortRun(state, text);
+      return RunEnd::Fatal;
+    case platform::DocumentPhase::Complete:  // nothing is left to report it in
+      trace(state, "SPS " + text);
+      closeTrace(state);
+      return RunEnd::Fatal;
+  }
+  return RunEnd::Fatal;
+}
+
+// Writes the diagnostics, makes the last wait of the run's end, and gives the
+// exit code: 1 when standard output could not take the document, else 0.
+int finish(RunState& state, RunEnd end) {
+  if (state.TraceOn && state.TraceFailed) state.Diagnostics += "velkast: the trace file could not be written\n";
   if (!state.Diagnostics.empty()) platform::writeStandardError(state.Diagnostics);
-  return platform::writeStandardOutput(state.Out) ? 0 : 1;
+  const bool traced = hasSwitch(state.ArgumentLine, kTraceSwitch);
+  if (end == RunEnd::TraceFailed || (end == RunEnd::Normal && !traced))
+    platform::sleepMilliseconds(kFinalWaitMilliseconds);
+  return state.OutputFailed ? 1 : 0;
 }
 
 }  // namespace
@@ -125,75 +200,39 @@ std::string paramsText(std::string_view argumentLine, std::string_view profileLa
 void abortRun(RunState& state, std::string_view text) {
   trace(state, "SPS " + std::string(text));
   writeFatalError(state, text);
-  disconnectPlc(state);
+  // The document is complete now, so a second fault ends the run quietly:
+  // only the trace tells of it, and a client that faulted is not touched again.
+  bool faulted = false;
+  const auto quietly = [&](auto step) {
+    if (faulted) return;
+    try {
+      step();
+    } catch (const LibraryFault& fault) {
+      faulted = true;
+      state.Client->abandon();
+      trace(state, "SPS " + std::string(fault.what()));
+    }
+  };
+  quietly([&] { disconnectPlc(state); });
   trace(state, "SPS Ending Connection...");
-  state.Client.destroy();
-  closeTraceQuietly(state);  // the document has ended; it cannot report the trace
+  quietly([&] { state.Client->destroy(); });
+  closeTrace(state);
 }
 
 int runSensor(RunState& state, const std::vector<std::string>& arguments, const RunSetting& setting) {
-  state.TraceOn = false;
-  state.Profile.ConnectionType = 1;
-  state.StartDirectory = platform::currentDirectory();
-  state.ArgumentLine = argumentLine(arguments);
-  const bool traced = hasSwitch(state.ArgumentLine, kTraceSwitch);
-
-  if (!findInstallation(state, setting.PathFile)) return finish(state);
-  if (!readProfile(state, arguments.empty() ? std::string() : arguments.front())) return finish(state);
-  if (traced) {
-    if (!openTrace(state, state.HomeDirectory)) {
-      state.Out += "* Trace-File failed...\r\n";
-      const int code = finish(state);
-      platform::sleepMilliseconds(kFinalWaitMilliseconds);
-      return code;
-    }
-    state.TraceOn = true;
-  }
-
-  // Before the header a failure gets an early error document of its own.
+  platform::installLastResort();
+  startRun(state, arguments);
+  prepareLastWords(state);
+  platform::startDeadline(kDeadlineSeconds);
+  RunEnd end;
   try {
-    trace(state, "QIB " + std::string(kProgramName) + " Ver " + std::string(kVersion) + " / " +
-                     std::string(kReleaseDate));
-    trace(state, "QIB Params: " + paramsText(state.ArgumentLine, state.Profile.ProfileLabel));
-    trace(state, "QIB IP=" + state.Profile.Address + ",SPS=" + state.Profile.PlcType);
-    trace(state, "SPS Starting Connection...");
-    std::string reason;
-    if (!state.Client.load(setting.LibraryFolder, setting.LibraryFile, reason)) {
-      const std::string text = "Error 1009: SPS Library " + setting.LibraryFile + " not loaded...";
-      state.Diagnostics += "velkast: " + reason + "\n";
-      trace(state, "SPS " + text);
-      closeTraceQuietly(state);
-      writeEarlyError(state, text);
-      return finish(state);
-    }
-    state.Client.create();
-    writeHeader(state);
+    end = runPhases(state, arguments, setting);
   } catch (const std::exception& failure) {
-    closeTraceQuietly(state);
-    state.Out.clear();
-    writeEarlyError(state, failureText(failure));
-    return finish(state);
+    end = endAfterFailure(state, dynamic_cast<const LibraryFault*>(&failure)
+                                     ? failure.what()
+                                     : "Error: " + std::string(failure.what()));
   }
-
-  // After the header every failure still closes the document, through abortRun.
-  try {
-    if (!pollPlc(state)) return finish(state);
-    writeFooter(state);
-  } catch (const std::exception& failure) {
-    abortRun(state, failureText(failure));
-    return finish(state);
-  }
-
-  // The document is complete: a trace that fails now cannot change it.
-  try {
-    trace(state, "SPS Ending Connection...");
-  } catch (const std::ios_base::failure&) {
-  }
-  state.Client.destroy();
-  closeTraceQuietly(state);
-  const int code = finish(state);
-  if (!traced) platform::sleepMilliseconds(kFinalWaitMilliseconds);
-  return code;
+  return finish(state, end);
 }
 
 }  // namespace velkast

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/run_state.h"
+#include "run_state.h"
 
 namespace velkast {
 
@@ -18,9 +18,11 @@ struct RunSetting {
 };
 
 // One whole run over `arguments` (the command line without the program name):
-// the document goes to standard output, reasons behind fixed error texts to
-// standard error. Gives the exit code: 0 on every end the run decides, 1 when
-// standard output itself cannot be written.
+// the document goes to standard output line by line, reasons behind fixed
+// error texts to standard error. Installs the process's last line of defence
+// and starts its deadline, so the run ends in bounded time with a complete
+// document whatever the library does. Gives the exit code: 0 on every end the
+// run decides, 1 when standard output itself cannot be written.
 int runSensor(RunState& state, const std::vector<std::string>& arguments, const RunSetting& setting);
 
 // The first five arguments, each non-empty one added after a blank and the
@@ -36,8 +38,8 @@ std::string paramsText(std::string_view argumentLine, std::string_view profileLa
 
 // The fatal end of a run whose header is written: the error record that ends
 // the document, disconnect, closing trace line, release of the client, and
-// the trace closed (a failure to write it out goes to the diagnostics). The
-// run ends right after it.
+// the trace closed. A fault in the disconnect or the release is only traced.
+// The run ends right after it.
 void abortRun(RunState& state, std::string_view text);
 
 }  // namespace velkast

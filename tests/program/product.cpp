@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -60,6 +61,7 @@ const ProductSetting& ProductSetting::get() {
     s.FaultPeer = settings["VELKAST_FAULTPEER"];
     s.PlcSim = settings["VELKAST_PLCSIM"];
     s.Separator = settings.count("VELKAST_SEPARATOR") ? settings["VELKAST_SEPARATOR"][0] : '/';
+    s.Sanitized = settings["VELKAST_SANITIZED"] == "ON";
     if (s.Product.empty()) throw std::runtime_error("VELKAST_PRODUCT names no product to test");
     return s;
   }();
@@ -146,47 +148,46 @@ std::string Installation::productPath() const {
   return path;
 }
 
-RunResult Installation::runWith(const RunRequest& request) const {
-  std::vector<std::string> command = words(ProductSetting::get().Runner);
-  command.push_back(Product.string());
-  command.insert(command.end(), request.Arguments.begin(), request.Arguments.end());
-  std::string scriptPath;
-  if (!request.Script.empty()) {
-    scriptPath = (Folder / "standin.script").string();
-    std::ofstream(scriptPath) << request.Script;
-  }
+namespace {
 
-  int out[2], err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("no pipe");
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    if (!request.OutputFile.empty()) {
-      const int file = ::open(request.OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(file, 1);
-    } else {
-      dup2(out[1], 1);
-    }
-    dup2(err[1], 2);
-    if (request.FileSizeLimit > 0) {
-      signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails instead of ending the process
-      const rlimit limit{static_cast<rlim_t>(request.FileSizeLimit), static_cast<rlim_t>(request.FileSizeLimit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    close(out[0]);
-    close(err[0]);
-    close(out[1]);
-    close(err[1]);
-    const fs::path cwd = request.Directory.empty() ? Folder : request.Directory;
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    if (!scriptPath.empty()) setenv("VELKAST_STANDIN_SCRIPT", scriptPath.c_str(), 1);
-    if (!request.Log.empty()) setenv("VELKAST_STANDIN_LOG", request.Log.c_str(), 1);
-    execute(command);
+double secondsNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+bool wellFormedXml(const std::string& document) {
+  char path[] = "/tmp/velkast-document-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) throw std::runtime_error("no temporary file");
+  const bool written = ::write(fd, document.data(), document.size()) == static_cast<ssize_t>(document.size());
+  close(fd);
+  const std::string command = std::string("xmllint --noout '") + path + "' 2>/dev/null";
+  const bool wellFormed = written && std::system(command.c_str()) == 0;
+  unlink(path);
+  return wellFormed;
+}
+
+std::string RunResult::summary() const {
+  std::ostringstream text;
+  text << "exit code " << ExitCode << " after " << Seconds << " s; standard error: \"" << Err << "\"";
+  return text.str();
+}
+
+RunningProduct::RunningProduct(int pid, int out, int err) : Pid(pid), out_(out), err_(err), started_(secondsNow()) {}
+
+RunningProduct::~RunningProduct() {
+  if (Pid > 0) {
+    kill(Pid, SIGKILL);
+    finish();
   }
-  close(out[1]);
-  close(err[1]);
+}
+
+void RunningProduct::signal(int number) const { kill(Pid, number); }
+
+RunResult RunningProduct::finish() {
   RunResult result;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
   std::string* sinks[2] = {&result.Out, &result.Err};
   int open = 2;
   while (open > 0) {
@@ -205,9 +206,72 @@ RunResult Installation::runWith(const RunRequest& request) const {
     }
   }
   int status = 0;
-  waitpid(child, &status, 0);
-  result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  waitpid(Pid, &status, 0);
+  Pid = -1;
+  result.Seconds = secondsNow() - started_;
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::unique_ptr<RunningProduct> Installation::start(const RunRequest& request) const {
+  std::vector<std::string> command = words(ProductSetting::get().Runner);
+  command.push_back(Product.string());
+  command.insert(command.end(), request.Arguments.begin(), request.Arguments.end());
+  std::string scriptPath;
+  if (!request.Script.empty()) {
+    scriptPath = (Folder / "standin.script").string();
+    std::ofstream(scriptPath) << request.Script;
+  }
+
+  int out[2], err[2], gone[2];
+  if (pipe(out) != 0 || pipe(err) != 0 || pipe(gone) != 0) throw std::runtime_error("no pipe");
+  close(gone[0]);  // the reader of a closed output has gone before the run begins
+  const pid_t child = fork();
+  if (child == 0) {
+    if (request.OutputReaderGone) {
+      dup2(gone[1], 1);
+    } else if (!request.OutputFile.empty()) {
+      const int file = ::open(request.OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(file, 1);
+    } else {
+      dup2(out[1], 1);
+    }
+    dup2(err[1], 2);
+    // The product's own handling is under test: every signal as the system sets it.
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    if (request.FileSizeLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(request.FileSizeLimit), static_cast<rlim_t>(request.FileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    for (const int fd : {out[0], err[0], out[1], err[1], gone[1]}) close(fd);
+    const fs::path cwd = request.Directory.empty() ? Folder : request.Directory;
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (!scriptPath.empty()) setenv("VELKAST_STANDIN_SCRIPT", scriptPath.c_str(), 1);
+    if (!request.Log.empty()) setenv("VELKAST_STANDIN_LOG", request.Log.c_str(), 1);
+    execute(command);
+  }
+  close(out[1]);
+  close(err[1]);
+  close(gone[1]);
+  return std::make_unique<RunningProduct>(child, out[0], err[0]);
+}
+
+RunResult Installation::runWith(const RunRequest& request) const {
+  RunResult result = start(request)->finish();
+  // The product itself ends with exit code 0, or 1 when its output cannot be
+  // written. Any other code with nothing written is the runner's: Wine that
+  // could not start the program. That is no finding about the product, so it
+  // is said as such and the run is made once more; a product that ends
+  // without writing anything still fails its test.
+  const auto runnerFailed = [&] {
+    return !ProductSetting::get().Runner.empty() && result.Out.empty() && result.ExitCode != 0 && result.ExitCode != 1;
+  };
+  for (int attempt = 1; attempt <= 2 && runnerFailed(); ++attempt) {
+    std::printf("[ runner   ] %s did not run the program (%s); running it again\n",
+                ProductSetting::get().Runner.c_str(), result.summary().c_str());
+    result = start(request)->finish();
+  }
   return result;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,17 +23,40 @@ struct ProductSetting {
   std::string FaultPeer;     // VELKAST_FAULTPEER: the misbehaving PLC (a native program)
   std::string PlcSim;        // VELKAST_PLCSIM: the simulated PLC program (native)
   char Separator = '/';      // VELKAST_SEPARATOR: the product platform's path separator
+  bool Sanitized = false;    // VELKAST_SANITIZED: the product is built with the sanitizers
   static const ProductSetting& get();
   std::string libraryFileName() const;
   // The address of a host of this build's block (support/loopback.h).
   std::string address(int host) const;
 };
 
+// Whether `document` is well-formed XML, as xmllint reads it.
+bool wellFormedXml(const std::string& document);
+
 struct RunResult {
   std::string Out;
   std::string Err;
-  int ExitCode = -1;
+  int ExitCode = -1;  // 128 + the signal when a signal ended it
   double Seconds = 0;
+  // The exit code, the time and standard error, for a failure message.
+  std::string summary() const;
+};
+
+// A run of the product that goes on beside the test: started by
+// Installation::start, ended by finish() (which waits for it) or by a signal.
+struct RunningProduct {
+  int Pid = -1;
+  RunningProduct(int pid, int out, int err);
+  ~RunningProduct();
+  RunningProduct(const RunningProduct&) = delete;
+  RunningProduct& operator=(const RunningProduct&) = delete;
+  void signal(int number) const;
+  // Reads all it writes until it ends, and how it ended.
+  RunResult finish();
+
+ private:
+  int out_, err_;
+  double started_;
 };
 
 // A native helper program (plcsim, faultpeer) running beside the tests: started
@@ -73,8 +97,10 @@ struct Installation {
     std::filesystem::path Directory;   // the current directory, if not the folder
     std::filesystem::path OutputFile;  // standard output goes here instead of the result
     long FileSizeLimit = 0;            // bytes any file of the run may grow to (POSIX)
+    bool OutputReaderGone = false;     // standard output is a pipe whose reader has closed it
   };
   RunResult runWith(const RunRequest& request) const;
+  std::unique_ptr<RunningProduct> start(const RunRequest& request) const;
   RunResult run(const std::vector<std::string>& arguments) const { return runWith({.Arguments = arguments}); }
 };
 

@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <csignal>
 #include <regex>
+#include <thread>
 
 #include "product.h"
 #include "support/loopback.h"
+#include "support/temp_folder.h"
 #include "support/trace_messages.h"
 
 namespace velkast::testing {
@@ -101,12 +104,8 @@ const std::vector<std::string> kParamDumps = [] {
 }();
 
 struct ProgramTest : ::testing::Test {
-  fs::path root = fs::temp_directory_path() /
-                  (std::string("velkast-program-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-  void SetUp() override { fs::remove_all(root); }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(root);
-  }
+  TempFolder temp;
+  fs::path root = temp.path;
   Installation install(LibraryKind library, const std::string& marker = "Velkast.Prtg") {
     Installation installation(root / "install", library);
     if (!marker.empty()) installation.file(marker, "");
@@ -266,24 +265,60 @@ TEST_F(ProgramTest, StandardOutputThatCannotBeWrittenEndsWithExitCode1) {
 }
 
 TEST_F(ProgramTest, TraceThatCannotBeWrittenStillGivesACompleteDocument) {
-  if (setting().Separator != '/') GTEST_SKIP() << "POSIX devices and file-size limits";
+  if (setting().Separator != '/') GTEST_SKIP() << "POSIX file-size limits";
   const Installation installation = install(LibraryKind::Real, "Velkast.Orion");
   installation.file("Plant.prf", profile(setting().Plc));
   const std::string document = kOrionBothGroups.substr(0, kOrionBothGroups.find("Message.Socket")) + "\r\n";
-  // The trace is buffered: its writes fail when it is written out at the end,
-  // after the document is complete, so the document stands and standard error
-  // says what was lost.
-  fs::create_symlink("/dev/full", installation.Folder / "Profiler.Trc");
-  const RunResult full = installation.run({"Plant.prf", "PduParams", "Profiler.Prf"});
-  EXPECT_EQ(full.Out, document);
-  EXPECT_EQ(full.ExitCode, 0);
-  EXPECT_EQ(full.Err, "velkast: the trace file could not be written\n");
-
-  fs::remove(installation.Folder / "Profiler.Trc");
+  // With the system's own handling of SIGXFSZ, a trace that reaches the limit
+  // fails its write, and the run goes on without it: the document stands and
+  // standard error says what was lost.
   const RunResult limited =
       installation.runWith({.Arguments = {"Plant.prf", "PduParams", "Profiler.Prf"}, .FileSizeLimit = 300});
-  EXPECT_EQ(limited.Out, document);
+  EXPECT_EQ(limited.Out, document) << limited.summary();
+  EXPECT_EQ(limited.ExitCode, 0);
   EXPECT_EQ(limited.Err, "velkast: the trace file could not be written\n");
+  const std::string trace = installation.read("Profiler.Trc");
+  EXPECT_LE(trace.size(), 300u);
+  EXPECT_TRUE(trace.find("QIB Velkast Ver 3.2 / 18.01.22\r\n") == 9) << "the lines before the limit are there";
+}
+
+TEST_F(ProgramTest, OutputWhoseReaderHasGoneEndsWithExitCode1) {
+  // As `velkast Plant.prf PduParams | true`: the failed write, not a signal, ends the document.
+  const Installation installation = install(LibraryKind::Real);
+  installation.file("Plant.prf", profile(setting().Plc));
+  const RunResult result =
+      installation.runWith({.Arguments = {"Plant.prf", "PduParams", "Profiler.Prf"}, .OutputReaderGone = true});
+  EXPECT_EQ(result.ExitCode, 1) << result.summary();
+  EXPECT_EQ(traceMessages(installation.read("Profiler.Trc")).back(), "SPS Ending Connection...")
+      << "the run still ends in order";
+}
+
+// A traced run against a PLC that accepts the connection and never answers:
+// the trace shows this run's lines while it waits, and a run killed then
+// leaves them, and the opening of the document, behind.
+TEST_F(ProgramTest, TraceAndDocumentAreWrittenAsTheRunGoes) {
+  const std::string address = setting().address(loopback::kFirstOwnPeer);
+  BackgroundProgram peer({setting().FaultPeer, address, "silent", "120"});
+  const Installation installation = install(LibraryKind::Real);
+  installation.file("Plant.prf", profile(address));
+  installation.file("Profiler.Trc", "the previous run's trace, which is longer than this one's first lines\r\n" +
+                                        std::string(5000, 'x') + "\r\n");
+  const auto run = installation.start({.Arguments = {"Plant.prf", "PduParams", "Profiler.Prf"}});
+  // The run waits for the PLC's answer after this line.
+  std::string trace;
+  for (int i = 0; i < 400 && trace.find("SPS Connection-Type: PG\r\n") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    trace = installation.read("Profiler.Trc");
+  }
+  const std::vector<std::string> opening = {"QIB Velkast Ver 3.2 / 18.01.22", "QIB Params: Plant.prf PduParams Profiler.Prf",
+                                            "QIB IP=" + address + ",SPS=S7-300", "SPS Starting Connection...",
+                                            "SPS Connection-Type: PG"};
+  EXPECT_EQ(traceMessages(trace), opening) << "this run's lines, and nothing of the previous trace";
+  run->signal(SIGKILL);
+  const RunResult killed = run->finish();
+  EXPECT_EQ(killed.ExitCode, 128 + SIGKILL);
+  EXPECT_EQ(killed.Out, "\r\n<Prtg>\r\n") << "the header was written before the connection";
+  EXPECT_EQ(traceMessages(installation.read("Profiler.Trc")), opening);
 }
 
 TEST_F(ProgramTest, SwitchesAreCaseSensitiveAndOnlyInTheFirstFiveArguments) {

@@ -10,6 +10,7 @@
 
 #include "product.h"
 #include "support/loopback.h"
+#include "support/temp_folder.h"
 
 namespace velkast::testing {
 namespace {
@@ -33,16 +34,12 @@ std::string goodProfile(const std::string& address, const std::string& descripti
 }
 
 struct BadInput : ::testing::Test {
-  fs::path root = fs::temp_directory_path() /
-                  (std::string("velkast-bad-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  TempFolder temp;
+  fs::path root = temp.path;
   std::unique_ptr<Installation> installation;
   void SetUp() override {
-    fs::remove_all(root);
     installation = std::make_unique<Installation>(root / "install", LibraryKind::Real);
     installation->file("Velkast.Prtg", "");
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(root);
   }
   // Runs with a profile of the given bytes and checks that nothing else changed.
   RunResult runWithProfile(const std::string& bytes, std::vector<std::string> switches = {"PduParams", "Profiler.Prf"}) {
@@ -96,8 +93,8 @@ TEST_F(BadInput, HugeAndEightBitArguments) {
 
 TEST(Load, FiftyPlcsAtOnceNeverCrossOver) {
   if (setting().Separator != '/') GTEST_SKIP() << "run natively";
-  const fs::path root = fs::temp_directory_path() / "velkast-load-fifty";
-  fs::remove_all(root);
+  const TempFolder temp;
+  const fs::path& root = temp.path;
   std::vector<std::unique_ptr<BackgroundProgram>> plcs;
   std::vector<std::unique_ptr<Installation>> installations;
   const int first = loopback::kFirstLoadPlc, end = loopback::kFirstLoadPlc + loopback::kLoadPlcs;
@@ -124,13 +121,12 @@ TEST(Load, FiftyPlcsAtOnceNeverCrossOver) {
     EXPECT_NE(trace.find("SPS Connected: " + setting().address(i) + " Rack=0, Slot=2"), std::string::npos) << n;
   }
   for (auto& plc : plcs) EXPECT_NE(plc->stop().find("stopped with 0 clients connected"), std::string::npos);
-  fs::remove_all(root);
 }
 
 TEST(Load, ThreeHundredRunsInARowLeaveNoConnection) {
   if (setting().Separator != '/') GTEST_SKIP() << "run natively";
-  const fs::path root = fs::temp_directory_path() / "velkast-load-row";
-  fs::remove_all(root);
+  const TempFolder temp;
+  const fs::path& root = temp.path;
   const std::string address = setting().address(loopback::kRowPlc);
   BackgroundProgram plc({setting().PlcSim, address, "300"});
   Installation installation(root, LibraryKind::Real);
@@ -145,7 +141,6 @@ TEST(Load, ThreeHundredRunsInARowLeaveNoConnection) {
   }
   EXPECT_EQ(different, 0);
   EXPECT_NE(plc.stop().find("stopped with 0 clients connected"), std::string::npos);
-  fs::remove_all(root);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "product.h"
+#include "support/temp_folder.h"
 #include "support/trace_messages.h"
 
 namespace velkast::testing {
@@ -22,6 +23,14 @@ std::vector<std::string> fileLines(const fs::path& path) {
   return result;
 }
 
+std::ptrdiff_t count(const std::string& text, const std::string& part) {
+  std::ptrdiff_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+const ProductSetting& setting() { return ProductSetting::get(); }
+
 std::vector<std::string> without(std::vector<std::string> lines, const std::string& prefix) {
   std::erase_if(lines, [&](const std::string& line) { return line.starts_with(prefix); });
   return lines;
@@ -35,10 +44,10 @@ const std::string kLogoProfile =
     "SPS-Remote.: 20.00\r\nDescription: Pump\r\n";
 
 struct StandInRun : ::testing::Test {
-  fs::path root = fs::temp_directory_path() /
-                  (std::string("velkast-standin-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  TempFolder temp;
+  fs::path root = temp.path;
   fs::path log = root / "calls.log";
-  Installation installation{(fs::remove_all(root), root / "install"), LibraryKind::StandIn};
+  Installation installation{root / "install", LibraryKind::StandIn};
   RunResult result;
   std::vector<std::string> trace;
 
@@ -46,9 +55,6 @@ struct StandInRun : ::testing::Test {
     installation.file("Velkast.ConText", "");
     installation.file("Kiln.prf", kProfile);
     installation.file("Pump.prf", kLogoProfile);
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(root);
   }
   void run(const std::string& profileName, const std::string& script, const std::string& switches = "PduParams") {
     fs::remove(log);
@@ -58,6 +64,11 @@ struct StandInRun : ::testing::Test {
     result = installation.runWith(
         {.Arguments = arguments, .Script = script.empty() ? "# defaults\n" : script, .Log = log});
     trace = traceMessages(installation.read("Profiler.Trc"));
+    if (result.Out.empty()) ADD_FAILURE() << "the run wrote nothing: " << result.summary();
+  }
+  void usePrtg() {
+    fs::remove(installation.Folder / "Velkast.ConText");
+    installation.file("Velkast.Prtg", "");
   }
   std::vector<std::string> calls() const { return fileLines(log); }
 };
@@ -78,8 +89,8 @@ TEST_F(StandInRun, CallOrderOfTheS7Way) {
   expected.push_back("Cli_Disconnect");
   expected.push_back("Cli_Destroy");
   EXPECT_EQ(calls(), expected);
-  EXPECT_EQ(trace[4], "SPS Connection-Type: S7 Basic");
-  EXPECT_EQ(trace[9], "PDU Date/Time: 18.01.22 13:05");
+  EXPECT_EQ(trace.at(4), "SPS Connection-Type: S7 Basic");
+  EXPECT_EQ(trace.at(9), "PDU Date/Time: 18.01.22 13:05");
 }
 
 TEST_F(StandInRun, CallOrderOfTheLogoWay) {
@@ -102,8 +113,8 @@ TEST_F(StandInRun, UnconnectedFirstAttemptIsRetriedOnce) {
     const auto connects = calls();
     EXPECT_EQ(std::count(connects.begin(), connects.end(), "Cli_ConnectTo 10.1.2.3 0 2"), 2) << script;
     EXPECT_EQ(std::count(connects.begin(), connects.end(), "Cli_GetConnected"), 1) << "the test is not repeated";
-    EXPECT_EQ(trace[5], "SPS Connection failed - Retry");
-    EXPECT_EQ(trace[6], "SPS Unit Connection: OK");
+    EXPECT_EQ(trace.at(5), "SPS Connection failed - Retry");
+    EXPECT_EQ(trace.at(6), "SPS Unit Connection: OK");
     EXPECT_GE(result.Seconds, 1.95) << "the retry waits two seconds";
   }
 }
@@ -114,8 +125,8 @@ TEST_F(StandInRun, FailedConnectionWhileConnectedIsNotRetried) {
   EXPECT_EQ(calls(), (std::vector<std::string>{"Cli_Create", "Cli_SetConnectionType 3", "Cli_ConnectTo 10.1.2.3 0 2",
                                                "Cli_GetConnected", "Cli_ErrorText 3145728", "Cli_Destroy"}))
       << "no retry, no disconnect after a failed connection";
-  EXPECT_EQ(trace[5], "SPS Unit Connection --> SPS CPU : Address out of range");
-  EXPECT_EQ(trace[6], "SPS Ending Connection...");
+  EXPECT_EQ(trace.at(5), "SPS Unit Connection --> SPS CPU : Address out of range");
+  EXPECT_EQ(trace.at(6), "SPS Ending Connection...");
 }
 
 TEST_F(StandInRun, NegativeCodesAndMissingErrorTexts) {
@@ -164,23 +175,100 @@ TEST_F(StandInRun, FaultOrExceptionInTheClockReadAbortsTheRun) {
     EXPECT_EQ(trace[trace.size() - 2], "SPS Error 1008: SPS Date/Time failed...");
     EXPECT_EQ(trace.back(), "SPS Ending Connection...");
   }
-  fs::remove(installation.Folder / "Velkast.ConText");
-  installation.file("Velkast.Prtg", "");
+  usePrtg();
   run("Kiln.prf", "Cli_GetPlcDateTime fault=1\n");
   EXPECT_EQ(result.Out, "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>Error 1008: SPS Date/Time failed...</Text>\r\n\r\n</Prtg>\r\n");
 }
 
 TEST_F(StandInRun, FailedClockCodeShowsTheZeroDate) {
   run("Kiln.prf", "Cli_GetPlcDateTime result=3\n");
-  EXPECT_EQ(trace[9], "PDU Date/Time: 30.12.99 00:00");
+  EXPECT_EQ(trace.at(9), "PDU Date/Time: 30.12.99 00:00");
   EXPECT_EQ(result.Out, kCpChannels + "# (SPS) Kiln: PDU-Parameters (PDU)\r\n\r\n");
 }
 
 TEST_F(StandInRun, UnknownConnectionTypeShowsItsNumber) {
   installation.file("Odd.prf", "IP-Addr....: 10.1.2.3\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-ConTyp.: x\r\n");
   run("Odd.prf", "");
-  EXPECT_EQ(trace[4], "SPS Connection-Type: 0");
-  EXPECT_EQ(calls()[1], "Cli_SetConnectionType 0");
+  EXPECT_EQ(trace.at(4), "SPS Connection-Type: 0");
+  EXPECT_EQ(calls().at(1), "Cli_SetConnectionType 0");
+}
+
+// A fault inside any other library call, or an exception out of it, ends the
+// run through its fatal end: a complete document whose record names the function.
+TEST_F(StandInRun, FaultInsideALibraryCallEndsTheDocumentNamingIt) {
+  usePrtg();
+  const std::pair<std::string, std::string> cases[] = {
+      {"Cli_ConnectTo", "Cli_ConnectTo fault=1\n"},
+      {"Cli_GetCpInfo", "Cli_GetCpInfo fault=1\n"},
+      {"Cli_GetParam", "Cli_GetParam\nCli_GetParam\nCli_GetParam fault=1\n"},
+      {"Cli_Disconnect", "Cli_Disconnect fault=1\n"},
+      {"Cli_GetCpInfo", "Cli_GetCpInfo throw=1\n"},
+  };
+  for (const auto& [function, script] : cases) {
+    run("Kiln.prf", script, "PduParams Connection");
+    const std::string record = "<Error>1</Error>\r\n<Text>SPS Library fault in " + function + "</Text>\r\n\r\n</Prtg>\r\n";
+    EXPECT_EQ(result.ExitCode, 0) << script << result.summary();
+    EXPECT_TRUE(result.Out.starts_with("\r\n<Prtg>\r\n") && result.Out.ends_with(record)) << script << result.Out;
+    EXPECT_TRUE(wellFormedXml(result.Out)) << script << result.Out;
+    const auto log = calls();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.back(), "Cli_Destroy") << script;
+    EXPECT_EQ(log.at(log.size() - 2), "Cli_Disconnect") << script << ": abortRun disconnects and releases";
+    ASSERT_GE(trace.size(), 2u);
+    EXPECT_EQ(trace.at(trace.size() - 2), "SPS SPS Library fault in " + function);
+    EXPECT_EQ(trace.back(), "SPS Ending Connection...");
+  }
+  // The fault in the disconnect comes after every read: all the channels stand.
+  run("Kiln.prf", "Cli_Disconnect fault=1\n", "PduParams Connection");
+  EXPECT_EQ(count(result.Out, "<Result>"), 13);
+  EXPECT_NE(result.Out.find("<Text>(SPS) Kiln: PDU-Parameters (PDU)</Text>"), std::string::npos);
+  EXPECT_NE(result.Out.find("<Text>(SPS) Kiln: Connection-Parameter(s)</Text>"), std::string::npos);
+}
+
+TEST_F(StandInRun, SecondFaultWhileTheRunEndsIsOnlyTraced) {
+  run("Kiln.prf", "Cli_GetCpInfo fault=1\nCli_Disconnect fault=1\n");
+  EXPECT_EQ(result.ExitCode, 0);
+  EXPECT_EQ(result.Out, "# Error: SPS Library fault in Cli_GetCpInfo\r\n");
+  EXPECT_EQ(without(calls(), "Cli_GetP"), (std::vector<std::string>{"Cli_Create", "Cli_SetConnectionType 3",
+                                                                     "Cli_ConnectTo 10.1.2.3 0 2", "Cli_GetConnected",
+                                                                     "Cli_GetCpInfo", "Cli_Disconnect"}))
+      << "the client that faulted twice is left alone";
+  ASSERT_GE(trace.size(), 3u);
+  EXPECT_EQ(trace.at(trace.size() - 3), "SPS SPS Library fault in Cli_GetCpInfo");
+  EXPECT_EQ(trace.at(trace.size() - 2), "SPS SPS Library fault in Cli_Disconnect");
+  EXPECT_EQ(trace.back(), "SPS Ending Connection...");
+}
+
+// A fault that no guard catches (the C library aborting on a heap it finds
+// broken) still ends with a complete document, and no crash report in it.
+TEST_F(StandInRun, FaultOutsideTheGuardedCallsStillEndsTheDocument) {
+  std::vector<std::string> scripts = {"Cli_GetCpInfo abort=1\n"};
+  if (setting().Separator == '/' && !setting().Sanitized) scripts.push_back("Cli_GetCpInfo doublefree=1\n");
+  for (const auto& script : scripts) {
+    run("Kiln.prf", script);
+    EXPECT_EQ(result.ExitCode, 0) << script << result.summary();
+    EXPECT_EQ(result.Out, "# Error: Error: the run failed inside the program\r\n") << script;
+    EXPECT_EQ(trace.back(), "SPS Error: the run failed inside the program") << script;
+  }
+  usePrtg();
+  run("Kiln.prf", "Cli_GetCpInfo abort=1\n");
+  EXPECT_EQ(result.Out, "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>Error: the run failed inside the program</Text>\r\n"
+                        "\r\n</Prtg>\r\n");
+  EXPECT_TRUE(wellFormedXml(result.Out));
+}
+
+// Whatever the library does, a run ends 30 s after its start, with a complete document.
+TEST_F(StandInRun, RunThatOutlastsItsDeadlineEndsWithItsRecord) {
+  usePrtg();
+  run("Kiln.prf", "Cli_GetParam delay=45000\n", "PduParams Connection");
+  EXPECT_EQ(result.ExitCode, 0) << result.summary();
+  EXPECT_GE(result.Seconds, 29.5);
+  EXPECT_LT(result.Seconds, 40.0) << "the deadline of 30 s, and time to start the process";
+  EXPECT_TRUE(result.Out.ends_with("<Text>(SPS) Kiln: PDU-Parameters (PDU)</Text>\r\n<Error>1</Error>\r\n"
+                                   "<Text>Error 1010: Run time exceeded 30 s...</Text>\r\n\r\n</Prtg>\r\n"))
+      << result.Out;
+  EXPECT_TRUE(wellFormedXml(result.Out));
+  EXPECT_EQ(trace.back(), "SPS Error 1010: Run time exceeded 30 s...");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "product.h"
+#include "support/temp_folder.h"
 
 namespace velkast::testing {
 namespace {
@@ -24,8 +25,8 @@ std::string profile() {
 }
 
 struct WindowsRun : ::testing::Test {
-  fs::path root = fs::temp_directory_path() /
-                  (std::string("velkast-windows-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  TempFolder temp;
+  fs::path root = temp.path;
   fs::path driveC;
   std::vector<fs::path> made;  // what the test put into drive C:
 
@@ -34,11 +35,9 @@ struct WindowsRun : ::testing::Test {
     const char* prefix = std::getenv("WINEPREFIX");
     ASSERT_NE(prefix, nullptr) << "the Wine prefix must be named";
     driveC = fs::path(prefix) / "drive_c";
-    fs::remove_all(root);
   }
   void TearDown() override {
     for (const auto& path : made) fs::remove_all(path);
-    if (!HasFailure()) fs::remove_all(root);
   }
   void pathFile(const std::string& content) {
     std::ofstream(driveC / "Prtg_Path.Txt", std::ios::binary) << content;
@@ -86,11 +85,17 @@ TEST_F(WindowsRun, PathFileNamingTheMonitorsFolderAndTheEarlierCandidateWinning)
 }
 
 TEST_F(WindowsRun, PathFileErrors) {
-  EXPECT_EQ(plain().run({"W.prf"}).Out, earlyError("Error 1002: File \"C:\\Prtg_Path.Txt\" not found"));
-  pathFile("\\\\server\\share\r\n");
-  EXPECT_EQ(plain().run({"W.prf"}).Out, earlyError("Error 1003: Invalid Path within Prtg_Path.Txt found"));
-  pathFile("C:\\no such folder\r\n");
-  EXPECT_EQ(plain().run({"W.prf"}).Out, earlyError("Error 1004: Invalid Starting-Path -"));
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "Error 1002: File \"C:\\Prtg_Path.Txt\" not found"},
+      {"\\\\server\\share\r\n", "Error 1003: Invalid Path within Prtg_Path.Txt found"},
+      {"C:\\no such folder\r\n", "Error 1004: Invalid Starting-Path -"},
+  };
+  for (const auto& [content, text] : cases) {
+    if (!content.empty()) pathFile(content);
+    const RunResult result = plain().run({"W.prf"});
+    EXPECT_EQ(result.Out, earlyError(text)) << result.summary();
+    EXPECT_EQ(result.ExitCode, 0);
+  }
 }
 
 TEST_F(WindowsRun, EveryLineEndsWithOneCrLf) {

@@ -10,7 +10,9 @@
 // (Cli_GetCpInfo), value=N (Cli_GetParam), requested= negotiated=
 // (Cli_GetPduLength), text=... (Cli_ErrorText, the rest of the line),
 // fault=1 (an access violation inside the call), throw=1 (a C++ exception),
-// delay=MS (a pause before the call answers).
+// abort=1 (abort(), as the C library ends a process whose heap it finds
+// broken), doublefree=1 (a block freed twice, which the C library may find
+// then or later), delay=MS (a pause before the call answers).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -95,6 +97,12 @@ Step next(const std::string& function, const std::string& arguments = {}) {
     *nowhere = 1;
   }
   if (step.count("throw")) throw std::runtime_error("stand-in exception in " + function);
+  if (step.count("abort")) std::abort();
+  if (step.count("doublefree")) {
+    char* volatile block = static_cast<char*>(std::malloc(40));
+    std::free(block);
+    std::free(block);
+  }
   return step;
 }
 

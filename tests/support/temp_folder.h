@@ -1,4 +1,6 @@
-// A fresh folder per test, removed again at its end, with helpers to fill it.
+// A fresh folder per test, with a name of its own (so that two checkouts, or
+// two suites, never share one), removed at the test's end unless the test
+// failed: then it stays for a person to look into, and its path is printed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -16,12 +19,20 @@ struct TempFolder {
 
   TempFolder() {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    path = std::filesystem::temp_directory_path() /
-           (std::string("velkast-") + test->test_suite_name() + "-" + test->name());
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
+    std::string stem = std::string("velkast-") + (test ? test->test_suite_name() : "test") + "-" +
+                       (test ? test->name() : "folder") + "-";
+    for (char& c : stem)
+      if (c == '/' || c == '\\') c = '_';  // parameterised suites: "Modes/FaultTest"
+    std::random_device random;
+    do {  // like mkdtemp: a name that no one holds yet
+      path = std::filesystem::temp_directory_path() / (stem + std::to_string(random() % 1000000000));
+    } while (!std::filesystem::create_directory(path));
   }
   ~TempFolder() {
+    if (::testing::Test::HasFailure()) {
+      std::printf("[ kept     ] %s\n", path.string().c_str());
+      return;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
   }

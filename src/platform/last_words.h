@@ -1,0 +1,32 @@
+// Inside the platform layer only: what last_words.cpp, shared by both
+// platforms, needs from each platform's file, and what it gives them.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/platform.h"
+
+namespace velkast::platform::detail {
+
+// Given by each platform ---------------------------------------------------------
+
+// Writes all the bytes with the system's raw write, taking no lock; safe in a
+// signal handler. False when any of it cannot be written.
+bool rawWrite(FileHandle file, const char* bytes, std::size_t size);
+
+// Ends the process at once with `code`, running nothing more of the program's.
+[[noreturn]] void endProcess(int code);
+
+// The local time of day now, in seconds since midnight; safe in a signal handler.
+long localSecondOfDay();
+
+// Given by last_words.cpp ---------------------------------------------------------
+
+// Writes the last words for `ending` and ends the process with exit code 0.
+// Called by the fault handler (`patient` false: the output lock is only
+// tried) or by the deadline thread (`patient` true: it waits a moment for the
+// run's write in progress). When another thread is already speaking, waits for
+// it to end the process.
+[[noreturn]] void speakLastWords(Ending ending, bool patient);
+
+}  // namespace velkast::platform::detail
