@@ -66,7 +66,7 @@ for _ in range(runs):
 row = {name: dict(wall=statistics.median(wall[name]) * 1e3, cpu=statistics.median(cpu[name]) * 1e3,
                   rss=statistics.median(rss[name])) for name in names}
 cpu_model = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
-t, f, p, u = row["velkast traced"], row["floor"], row["node peer"], row["velkast untraced"]
+f = row["floor"]
 ratio = lambda a, b: a / b if b else float("inf")
 lines = [
     "# Benchmark results", "",
@@ -75,16 +75,21 @@ lines = [
     "Medians: wall time from hyperfine (in rounds taking the programs in turn), CPU time (user + system) from the",
     "kernel's accounting of each run, peak resident memory from `/usr/bin/time -v`. Wall times include the",
     "library's 1 ms sleeps while it polls for an answer, so they scatter by a millisecond or two from run to run;",
-    "CPU time is the steadier measure of a program's own cost.", "",
+    "CPU time is the steadier measure of a program's own cost. An untraced run's wall time holds its final",
+    "one-second wait, so only its CPU time is compared.", "",
     "| program | wall (ms) | CPU (ms) | peak memory (KiB) |", "|---|---:|---:|---:|",
 ]
 lines += [f"| {name} | {row[name]['wall']:.2f} | {row[name]['cpu']:.2f} | {row[name]['rss']:.0f} |" for name in names]
+lines += ["", "| program / floor | wall | CPU | peak memory |", "|---|---:|---:|---:|"]
+for name in names:
+    if name == "floor":
+        continue
+    r = row[name]
+    shown_wall = "" if "untraced" in name else f"{ratio(r['wall'], f['wall']):.3f}"
+    lines.append(f"| {name} | {shown_wall} | {ratio(r['cpu'], f['cpu']):.3f} | {ratio(r['rss'], f['rss']):.3f} |")
 lines += [
-    "", "| ratio | wall | CPU | peak memory |", "|---|---:|---:|---:|",
-    f"| velkast traced / floor | {ratio(t['wall'], f['wall']):.3f} | {ratio(t['cpu'], f['cpu']):.3f} | {ratio(t['rss'], f['rss']):.3f} |",
-    f"| node peer / velkast traced | {ratio(p['wall'], t['wall']):.1f} | {ratio(p['cpu'], t['cpu']):.1f} | {ratio(p['rss'], t['rss']):.1f} |",
-    "", f"The untraced run takes {u['wall'] - t['wall']:.0f} ms longer than the traced one: its final one-second wait, "
-    f"with {u['cpu'] - t['cpu']:.2f} ms more CPU.", "",
+    "", "Targets: a traced run within 1.15 times the floor's wall and CPU time, an untraced run within 1.10 times",
+    "its CPU time.", "",
 ]
 open(out, "w").write("\n".join(lines))
 print("\n".join(lines))

@@ -1,20 +1,21 @@
-// The process's last words and its deadline, shared by both platforms: the
-// bytes to write when the process must end outside the run's steps, kept in
-// step with every write of the run under one output lock.
+// The process's last words, shared by both platforms: the bytes to write when
+// the process must end outside the run's steps, kept in step with every write
+// of the run under the platform's output lock.
 #include "platform/last_words.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 namespace velkast::platform {
 
 namespace {
 
-constexpr std::size_t kWordsCapacity = 1024;
+// The words are a record or a short document around one of the run's fixed
+// error texts; this holds them with room to spare.
+constexpr std::size_t kWordsCapacity = 512;
 
 // One text of the last words, in storage that a signal handler may read.
 struct Text {
@@ -35,11 +36,9 @@ struct Words {
 };
 
 // The process-wide state of the last words. It is process-wide by its nature:
-// a fault handler and the deadline thread can reach nothing else. Allocated
-// once and never freed, so that no exit-time destructor pulls it from under
-// the deadline thread.
+// a fault handler and the deadline can reach nothing else. Trivially
+// destroyed, so that no exit-time destructor pulls it from under them.
 struct LastWords {
-  std::timed_mutex OutputLock;
   Words ByEnding[2];
   std::atomic<DocumentPhase> Phase{DocumentPhase::NotStarted};
   std::atomic<FileHandle> Trace{kNoFile};
@@ -47,9 +46,10 @@ struct LastWords {
 };
 
 LastWords& lastWords() {
-  static LastWords* const state = new LastWords;
-  return *state;
+  static LastWords state;
+  return state;
 }
+
 
 Words& wordsFor(Ending ending) { return lastWords().ByEnding[ending == Ending::Fault ? 0 : 1]; }
 
@@ -69,52 +69,44 @@ void stampNow(char (&stamp)[8]) {
 
 void setLastWords(Ending ending, FileHandle output, std::string_view ifNotStarted, std::string_view ifOpen,
                   std::string_view traceMessage) {
-  const std::lock_guard lock(lastWords().OutputLock);
+  detail::lockOutput();
   Words& words = wordsFor(ending);
   words.Output = output;
   words.IfNotStarted.set(ifNotStarted);
   words.IfOpen.set(ifOpen);
   words.TraceMessage.set(traceMessage);
+  detail::unlockOutput();
 }
 
 bool writeFile(FileHandle file, std::string_view bytes) {
-  const std::lock_guard lock(lastWords().OutputLock);
-  return detail::rawWrite(file, bytes.data(), bytes.size());
+  detail::lockOutput();
+  const bool written = detail::rawWrite(file, bytes.data(), bytes.size());
+  detail::unlockOutput();
+  return written;
 }
 
 bool writeDocument(FileHandle file, std::string_view bytes, DocumentPhase after) {
-  const std::lock_guard lock(lastWords().OutputLock);
+  detail::lockOutput();
   const bool written = detail::rawWrite(file, bytes.data(), bytes.size());
   lastWords().Phase = after;
+  detail::unlockOutput();
   return written;
 }
 
 void setLastWordsTrace(FileHandle trace) {
-  const std::lock_guard lock(lastWords().OutputLock);
+  detail::lockOutput();
   lastWords().Trace = trace;
-}
-
-void startDeadline(int seconds) {
-  lastWords();  // made here, before any thread or handler may need it
-  std::thread([seconds] {
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    detail::speakLastWords(Ending::Deadline, true);
-  }).detach();
+  detail::unlockOutput();
 }
 
 namespace detail {
 
-void speakLastWords(Ending ending, bool patient) {
+void speakLastWords(Ending ending) {
   LastWords& state = lastWords();
   if (state.Speaking.exchange(true)) {
     // The other speaker ends the process; this thread must write nothing more.
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
   }
-  // The lock keeps the words from landing inside a write of the run. Without
-  // it (the run's writer is stuck, or this thread faulted holding it) they go
-  // out all the same.
-  const bool locked = patient ? state.OutputLock.try_lock_for(std::chrono::seconds(2)) : state.OutputLock.try_lock();
-  (void)locked;  // never unlocked: nothing is written after the last words
   const Words& words = wordsFor(ending);
   const DocumentPhase phase = state.Phase;
   const Text* document = phase == DocumentPhase::NotStarted ? &words.IfNotStarted

@@ -20,13 +20,16 @@ bool rawWrite(FileHandle file, const char* bytes, std::size_t size);
 // The local time of day now, in seconds since midnight; safe in a signal handler.
 long localSecondOfDay();
 
+// The output lock, held around every write of the run and every change of the
+// last words, so that the deadline never speaks inside one of them.
+void lockOutput();
+void unlockOutput();
+
 // Given by last_words.cpp ---------------------------------------------------------
 
 // Writes the last words for `ending` and ends the process with exit code 0.
-// Called by the fault handler (`patient` false: the output lock is only
-// tried) or by the deadline thread (`patient` true: it waits a moment for the
-// run's write in progress). When another thread is already speaking, waits for
-// it to end the process.
-[[noreturn]] void speakLastWords(Ending ending, bool patient);
+// The caller has kept the run's writes out of the way (or cannot). When
+// another thread is already speaking, waits for it to end the process.
+[[noreturn]] void speakLastWords(Ending ending);
 
 }  // namespace velkast::platform::detail

@@ -57,6 +57,12 @@ FileHandle createExclusiveFile(const std::string& path, std::string& error) {
     ::close(fd);
     return kNoFile;
   }
+#ifdef FALLOC_FL_KEEP_SIZE
+  // Blocks for the lines to come, reserved now: ext4 forces a file that was
+  // emptied and then written out to the disk when it is closed, unless its
+  // blocks were allocated before. Where the file system cannot, nothing is lost.
+  ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 64 * 1024);
+#endif
   return fd;
 }
 
@@ -138,7 +144,7 @@ void onFault(int signal) {
   // An abort means the C library found its own state broken: nothing more of
   // the run may be trusted, so it is never resumed.
   if (guardTarget && signal != SIGABRT) siglongjmp(*guardTarget, 1);
-  if (lastResort) detail::speakLastWords(Ending::Fault, false);
+  if (lastResort) detail::speakLastWords(Ending::Fault);
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -161,6 +167,20 @@ void installFaultHandler() {
     return true;
   }();
   (void)installed;
+}
+
+// Set while the run writes, or changes its last words; a deadline that falls
+// inside such a step is kept until the step's end. The run has one thread, so
+// the deadline's signal interrupts it between two of its instructions.
+std::atomic<bool> writing{false};
+std::atomic<bool> deadlinePassed{false};
+
+void onDeadline(int) {
+  if (writing) {
+    deadlinePassed = true;
+    return;
+  }
+  detail::speakLastWords(Ending::Deadline);
 }
 
 void captureUtcOffset() {
@@ -195,7 +215,27 @@ void installLastResort() {
   lastResort = true;
 }
 
+void startDeadline(int seconds) {
+  struct sigaction handler {};
+  handler.sa_handler = onDeadline;
+  sigemptyset(&handler.sa_mask);
+  handler.sa_flags = SA_RESTART;  // a write it interrupts goes on
+  ::sigaction(SIGALRM, &handler, nullptr);
+  ::alarm(static_cast<unsigned>(seconds));
+}
+
 namespace detail {
+
+void lockOutput() {
+  writing = true;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void unlockOutput() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  writing = false;
+  if (deadlinePassed) speakLastWords(Ending::Deadline);
+}
 
 bool rawWrite(FileHandle file, const char* bytes, std::size_t size) {
   while (size > 0) {

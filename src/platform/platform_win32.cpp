@@ -5,7 +5,10 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <csignal>
+#include <mutex>
+#include <thread>
 
 namespace velkast::platform {
 
@@ -172,9 +175,22 @@ bool runGuarded(void (*body)(void*), void* context) {
 
 namespace {
 
-LONG WINAPI onUnhandledException(EXCEPTION_POINTERS*) { detail::speakLastWords(Ending::Fault, false); }
+// The output lock: the deadline thread and the run's one thread both write.
+// Never destroyed, so that no exit-time destructor pulls it from under them.
+std::timed_mutex& outputLock() {
+  static std::timed_mutex* const lock = new std::timed_mutex;
+  return *lock;
+}
 
-void onAbort(int) { detail::speakLastWords(Ending::Fault, false); }
+// A fault: the lock is only tried, since the faulting thread may hold it.
+[[noreturn]] void speakAfterFault() {
+  (void)outputLock().try_lock();
+  detail::speakLastWords(Ending::Fault);
+}
+
+LONG WINAPI onUnhandledException(EXCEPTION_POINTERS*) { speakAfterFault(); }
+
+void onAbort(int) { speakAfterFault(); }
 
 }  // namespace
 
@@ -185,7 +201,23 @@ void installLastResort() {
   std::signal(SIGABRT, onAbort);
 }
 
+void startDeadline(int seconds) {
+  outputLock();  // made here, before the thread may need it
+  std::thread([seconds] {
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    // A moment for a write of the run in progress; a writer that is stuck
+    // there does not hold the words back. The lock is never given back:
+    // nothing is written after the last words.
+    (void)outputLock().try_lock_for(std::chrono::seconds(2));
+    detail::speakLastWords(Ending::Deadline);
+  }).detach();
+}
+
 namespace detail {
+
+void lockOutput() { outputLock().lock(); }
+
+void unlockOutput() { outputLock().unlock(); }
 
 bool rawWrite(FileHandle file, const char* bytes, std::size_t size) {
   const HANDLE handle = reinterpret_cast<HANDLE>(file);
