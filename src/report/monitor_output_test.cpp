@@ -130,6 +130,30 @@ TEST(MonitorOutput, OrionShowsTheFirstTenChannelsOnly) {
   }
 }
 
+TEST(MonitorOutput, PhaseOfTheDocumentAndAFailedWrite) {
+  using platform::DocumentPhase;
+  RunState state;
+  const velkast::testing::CapturedOutput out(state);
+  EXPECT_EQ(state.Document, DocumentPhase::NotStarted);
+  writeHeader(state);
+  EXPECT_EQ(state.Document, DocumentPhase::Open);
+  writeError(state, "x");
+  writeChannel(state, "C", "1", "");
+  EXPECT_EQ(state.Document, DocumentPhase::Open);
+  writeFooter(state);
+  EXPECT_EQ(state.Document, DocumentPhase::Complete);
+  EXPECT_FALSE(state.OutputFailed);
+
+  // After a record that cannot be written, nothing more is written.
+  RunState failing;
+  failing.Output = platform::kNoFile;
+  writeHeader(failing);
+  EXPECT_TRUE(failing.OutputFailed);
+  writeFatalError(failing, "y");
+  EXPECT_EQ(failing.Document, DocumentPhase::Complete) << "the phase moves on all the same";
+  EXPECT_TRUE(failing.ErrorFlag);
+}
+
 TEST(MonitorOutput, ChannelKeys) {
   EXPECT_EQ(channelKey("Max PDU Length"), "Max_PDU_Length");
   EXPECT_EQ(channelKey("IsoTcp Dest. Reference"), "IsoTcp_Dest._Reference");
