@@ -12,6 +12,10 @@ namespace {
 
 constexpr int kRetryWaitMilliseconds = 2000;
 
+// The library's own code for an address it cannot read (its TCP error
+// "Invalid address"), given for a profile address that is no IPv4 address.
+constexpr int32_t kInvalidAddress = 12001;
+
 // The TSAP number of a text such as 02.00: characters 1, 2, 4 and 5.
 uint16_t tsapOf(const std::string& text) {
   std::string digits = text.substr(0, 2);
@@ -60,13 +64,44 @@ bool checkResult(RunState& state, int32_t code, std::string_view what) {
   return false;
 }
 
+std::optional<std::string> ipv4Address(std::string_view text) {
+  // Blanks after the address are dropped, as the system's own reading of an
+  // address always did; anything else makes it no address.
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  std::string address;
+  for (int field = 0; field < 4; ++field) {
+    if (field > 0) {
+      if (!text.starts_with('.')) return std::nullopt;
+      text.remove_prefix(1);
+    }
+    std::size_t digits = 0;
+    unsigned value = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+      value = value * 10 + static_cast<unsigned>(text[digits] - '0');
+      if (value > 255) return std::nullopt;
+      ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    text.remove_prefix(digits);
+    address += (field > 0 ? "." : "") + std::to_string(value);
+  }
+  if (!text.empty()) return std::nullopt;
+  return address;
+}
+
 bool connectPlc(RunState& state) {
   const Profile& profile = state.Profile;
   TS7Client& client = *state.Client;
+  // The library is handed the address a person reads: 010 is ten, never eight.
+  const std::optional<std::string> address = ipv4Address(profile.Address);
   int32_t result = 0;
   if (profile.PlcType == "LOGO!") {
-    client.setConnectionParams(profile.Address, tsapOf(profile.LocalTsap), tsapOf(profile.RemoteTsap));
-    result = client.connect();
+    if (address) {
+      client.setConnectionParams(*address, tsapOf(profile.LocalTsap), tsapOf(profile.RemoteTsap));
+      result = client.connect();
+    } else {
+      result = kInvalidAddress;
+    }
     if (checkResult(state, result, "Unit Connection")) {
       trace(state, "SPS Connected: " + profile.Address + ", LTsap=" + profile.LocalTsap + ", RTsap=" +
                        profile.RemoteTsap);
@@ -75,12 +110,16 @@ bool connectPlc(RunState& state) {
   } else {
     client.setConnectionType(profile.ConnectionType);
     trace(state, "SPS Connection-Type: " + connectionTypeLabel(profile.ConnectionType));
-    result = client.connectTo(profile.Address, profile.Rack, profile.Slot);
-    // Whether the client is connected decides the one retry, not the result.
-    if (!client.connected()) {
-      platform::sleepMilliseconds(kRetryWaitMilliseconds);
-      trace(state, "SPS Connection failed - Retry");
-      result = client.connectTo(profile.Address, profile.Rack, profile.Slot);
+    if (address) {
+      result = client.connectTo(*address, profile.Rack, profile.Slot);
+      // Whether the client is connected decides the one retry, not the result.
+      if (!client.connected()) {
+        platform::sleepMilliseconds(kRetryWaitMilliseconds);
+        trace(state, "SPS Connection failed - Retry");
+        result = client.connectTo(*address, profile.Rack, profile.Slot);
+      }
+    } else {
+      result = kInvalidAddress;  // no attempt, so nothing to retry
     }
     if (checkResult(state, result, "Unit Connection")) {
       trace(state, "SPS Connected: " + profile.Address + " Rack=" + std::to_string(profile.Rack) +

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,16 @@ bool checkResult(RunState& state, int32_t code, std::string_view what);
 
 // Connects the client to the profile's PLC: by TSAPs for a "LOGO!" (no retry),
 // else by rack and slot with the profile's connection type and one retry
-// after 2000 ms when the client is not connected. True when connected.
+// after 2000 ms when the client is not connected. True when connected. An
+// address that is no IPv4 address is refused with the library's record
+// "Unit Connection: SPS TCP : Invalid address" before any attempt.
 bool connectPlc(RunState& state);
+
+// The profile's address as an IPv4 address in plain dotted decimal: four
+// decimal numbers from 0 to 255, leading zeros read as decimal (192.168.000.010
+// gives 192.168.0.10), blanks after it dropped. Nothing for any other text:
+// host names, 127.1, 2130706433, hex or octal forms, trailing text.
+std::optional<std::string> ipv4Address(std::string_view text);
 
 // Closes the connection; its result is not examined.
 void disconnectPlc(RunState& state);

@@ -14,6 +14,31 @@ TEST(ParseHex4, FourDigitsOrZero) {
   for (const auto& [text, value] : cases) EXPECT_EQ(parseHex4(text), value) << text;
 }
 
+TEST(Ipv4Address, WhatAPersonReadsOrNothing) {
+  const std::pair<std::string_view, std::optional<std::string>> cases[] = {
+      {"192.168.0.10", "192.168.0.10"},
+      {"192.168.000.010", "192.168.0.10"},  // decimal, never octal
+      {"0.0.0.0", "0.0.0.0"},
+      {"255.255.255.255", "255.255.255.255"},
+      {"10.0.0.1  \t", "10.0.0.1"},
+      {"127.1", std::nullopt},
+      {"2130706433", std::nullopt},
+      {"0x7f.0.0.1", std::nullopt},
+      {"1.2.3.256", std::nullopt},
+      {"1.2.3.4.5", std::nullopt},
+      {"1.2.3.4x", std::nullopt},
+      {"1.2.3.4 x", std::nullopt},
+      {" 1.2.3.4", std::nullopt},
+      {"1..3.4", std::nullopt},
+      {"1.2.3.", std::nullopt},
+      {"-1.2.3.4", std::nullopt},
+      {"plc.local", std::nullopt},
+      {"", std::nullopt},
+      {"0001.2.3.00000000000000000004", "1.2.3.4"},
+  };
+  for (const auto& [text, address] : cases) EXPECT_EQ(ipv4Address(text), address) << text;
+}
+
 TEST(ConnectionTypeLabel, KnownTypesAndTheNumberOtherwise) {
   EXPECT_EQ(connectionTypeLabel(1), "PG");
   EXPECT_EQ(connectionTypeLabel(2), "OP");

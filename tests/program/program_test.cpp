@@ -213,6 +213,17 @@ TEST_F(ProgramTest, PlcThatIsNotThere) {
   EXPECT_GE(untraced.Seconds, 2.95) << "the retry's two seconds and the final wait";
 }
 
+TEST_F(ProgramTest, AddressThatIsNoIpv4AddressGetsTheLibrarysRecord) {
+  const Installation installation = install(LibraryKind::Real, "Velkast.Orion");
+  installation.file("Host.prf", profile("127.1"));
+  installation.file("Logo.prf", profile("2130706433", "LOGO!", "SPS-Local..: 02.00\r\nSPS-Remote.: 02.00\r\n"));
+  for (const std::string name : {"Host.prf", "Logo.prf"}) {
+    const RunResult result = installation.run({name, "PduParams"});
+    EXPECT_EQ(result.Out, "# Error: Unit Connection: SPS TCP : Invalid address\r\n\r\n") << name;
+    EXPECT_EQ(result.ExitCode, 0);
+  }
+}
+
 TEST_F(ProgramTest, TraceFileThatCannotBeCreated) {
   const Installation installation = install(LibraryKind::Real);
   installation.file("Plant.prf", profile(setting().Plc));

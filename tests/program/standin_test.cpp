@@ -271,5 +271,24 @@ TEST_F(StandInRun, RunThatOutlastsItsDeadlineEndsWithItsRecord) {
   EXPECT_EQ(trace.back(), "SPS Error 1010: Run time exceeded 30 s...");
 }
 
+// The library gets the address a person reads in the profile, and no attempt
+// at all when the profile's address is none; the trace keeps the profile's text.
+TEST_F(StandInRun, AddressesMeanWhatAPersonReads) {
+  installation.file("Zeros.prf", "IP-Addr....: 192.168.000.010\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\n");
+  run("Zeros.prf", "");
+  EXPECT_EQ(calls().at(2), "Cli_ConnectTo 192.168.0.10 0 2") << "decimal, not octal 192.168.0.8";
+  EXPECT_EQ(trace.at(2), "QIB IP=192.168.000.010,SPS=");
+  EXPECT_EQ(trace.at(6), "SPS Connected: 192.168.000.010 Rack=0, Slot=2");
+  for (const std::string address : {"127.1", "plc.local", "0x0a.0.0.1", "10.0.0.1 x"}) {
+    installation.file("Odd.prf", "IP-Addr....: " + address + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\n");
+    run("Odd.prf", "Cli_ErrorText text=TCP : Invalid address\n");
+    EXPECT_EQ(result.Out, "# Error: Unit Connection: SPS TCP : Invalid address\r\n\r\n") << address;
+    EXPECT_EQ(calls(), (std::vector<std::string>{"Cli_Create", "Cli_SetConnectionType 1", "Cli_ErrorText 12001",
+                                                 "Cli_Destroy"}))
+        << address << ": no connection attempt, no retry";
+    EXPECT_LT(result.Seconds, 1.9) << "no retry wait";
+  }
+}
+
 }  // namespace
 }  // namespace velkast::testing
