@@ -53,8 +53,9 @@ FileHandle standardOutput();
 
 // Creates the file afresh, emptied, for writing: others may open it to read
 // and see what is written so far, but no second writer may open it. A file
-// that another writer holds is neither opened nor emptied. On failure kNoFile,
-// and `error` names the path and the system's reason.
+// that another writer holds is neither opened nor emptied; a symbolic link, a
+// FIFO or a device in its place is never opened through, and never waited on.
+// On failure kNoFile, and `error` names the path and the system's reason.
 FileHandle createExclusiveFile(const std::string& path, std::string& error);
 
 // Writes all the bytes with the system's own write, at once, under the

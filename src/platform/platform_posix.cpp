@@ -40,11 +40,19 @@ bool isDirectory(const std::string& path) {
 FileHandle standardOutput() { return STDOUT_FILENO; }
 
 FileHandle createExclusiveFile(const std::string& path, std::string& error) {
-  // Open without emptying and lock first: a file that another writer holds is
-  // left whole. Only then empty it.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  // Never through a symbolic link, and never a FIFO or a device: opened
+  // without following a link and without waiting for a reader, and then only
+  // a regular file is taken. Open without emptying and lock first: a file
+  // that another writer holds is left whole. Only then empty it.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
+    return kNoFile;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = path + ": not a regular file";
+    ::close(fd);
     return kNoFile;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

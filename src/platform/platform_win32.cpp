@@ -53,12 +53,28 @@ bool isDirectory(const std::string& path) {
 FileHandle standardOutput() { return reinterpret_cast<FileHandle>(::GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 FileHandle createExclusiveFile(const std::string& path, std::string& error) {
+  // Never through a link (a reparse point) and never a device: such a file is
+  // refused before it is opened, and once more by the handle, should one have
+  // been put in its place meanwhile.
+  const DWORD refused = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE;
+  const DWORD before = attributesOf(path);
+  if (before != INVALID_FILE_ATTRIBUTES && (before & refused)) {
+    error = path + ": not a regular file";
+    return kNoFile;
+  }
   // Readers may look in; a second writer's CreateFile fails with a sharing
   // violation and so never empties this file.
   const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = path + ": " + lastErrorText();
+    return kNoFile;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & refused)) {
+    ::CloseHandle(file);
+    error = path + ": not a regular file";
     return kNoFile;
   }
   return reinterpret_cast<FileHandle>(file);

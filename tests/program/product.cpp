@@ -186,12 +186,23 @@ RunningProduct::~RunningProduct() {
 void RunningProduct::signal(int number) const { kill(Pid, number); }
 
 RunResult RunningProduct::finish() {
+  // No run of the product may hold the tests up: its own deadline is 30 s,
+  // and one that outlives this is killed, which its test then reports.
+  constexpr double kLongestRun = 120;
   RunResult result;
   pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
   std::string* sinks[2] = {&result.Out, &result.Err};
   int open = 2;
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) break;
+    const double left = started_ + kLongestRun - secondsNow();
+    if (left <= 0) {
+      kill(Pid, SIGKILL);
+      result.Err += "[the test harness killed the run after " + std::to_string(kLongestRun) + " s]";
+      break;
+    }
+    const int ready = poll(fds, 2, static_cast<int>(left * 1000) + 1);
+    if (ready < 0) break;
+    if (ready == 0) continue;
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       char buffer[4096];
@@ -205,6 +216,8 @@ RunResult RunningProduct::finish() {
       }
     }
   }
+  for (const pollfd& fd : fds)
+    if (fd.fd >= 0) close(fd.fd);
   int status = 0;
   waitpid(Pid, &status, 0);
   Pid = -1;

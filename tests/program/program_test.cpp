@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+
 #include <csignal>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -232,6 +235,36 @@ TEST_F(ProgramTest, TraceFileThatCannotBeCreated) {
   EXPECT_EQ(result.Out, "* Trace-File failed...\r\n");
   EXPECT_EQ(result.ExitCode, 0);
   EXPECT_GE(result.Seconds, 0.95) << "the run waits a second before it ends";
+}
+
+// A trace file that is a link or a FIFO is never opened through or waited on:
+// the run says "* Trace-File failed..." as for any trace it cannot create.
+// Wine follows a Unix link as the file it names, as the system would follow
+// it for any program; a Windows link (a reparse point) cannot be made there,
+// so the links are tried on POSIX only.
+TEST_F(ProgramTest, TraceFileThatIsNoRegularFileIsRefused) {
+  const Installation installation = install(LibraryKind::Real);
+  installation.file("Plant.prf", profile(setting().Plc));
+  const fs::path trace = installation.Folder / "Profiler.Trc";
+  const fs::path elsewhere = root / "someone-elses-file.txt";
+  std::ofstream(elsewhere) << "not the trace's to overwrite\n";
+  const bool posix = setting().Separator == '/';
+  const std::tuple<std::string, bool, std::function<void()>> cases[] = {
+      {"a link to another file", posix, [&] { fs::create_symlink(elsewhere, trace); }},
+      {"a link to nowhere", posix, [&] { fs::create_symlink(root / "nowhere", trace); }},
+      {"a FIFO", true, [&] { ASSERT_EQ(mkfifo(trace.c_str(), 0644), 0); }},
+  };
+  for (const auto& [label, tried, make] : cases) {
+    if (!tried) continue;
+    fs::remove(trace);
+    make();
+    const RunResult result = installation.run({"Plant.prf", "PduParams", "Profiler.Prf"});
+    EXPECT_EQ(result.Out, "* Trace-File failed...\r\n") << label << ": " << result.summary();
+    EXPECT_EQ(result.ExitCode, 0) << label;
+    EXPECT_LT(result.Seconds, 20.0) << label << ": never waits for a reader";
+  }
+  EXPECT_EQ(velkast::testing::contentOf(elsewhere), "not the trace's to overwrite\n");
+  EXPECT_FALSE(fs::exists(root / "nowhere")) << "no file is made where a link points";
 }
 
 TEST_F(ProgramTest, LibraryMissingOrWithoutTheClientFunctions) {
