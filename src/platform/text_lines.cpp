@@ -2,7 +2,9 @@
 // stream, so that a file of any size takes constant memory.
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace velkast::platform {
@@ -18,20 +20,42 @@ struct LineCutter {
   const std::function<void(std::string_view)>& OnLine;
 };
 
+// Adds bytes of the line so far, as many as it keeps.
+void keep(LineCutter& cutter, std::string_view bytes) {
+  if (bytes.empty()) return;
+  cutter.Pending = true;
+  if (cutter.Line.size() < cutter.Keep) cutter.Line.append(bytes.substr(0, cutter.Keep - cutter.Line.size()));
+}
+
 void feed(LineCutter& cutter, std::string_view chunk) {
-  for (const char c : chunk) {
-    if (c == '\x1A') {
+  // Only LF, CR and 1A mean something; the next of each is found with memchr,
+  // so that the bytes between them are taken at once.
+  const char* const end = chunk.data() + chunk.size();
+  const auto next = [end](const char* from, char c) {
+    const void* found = std::memchr(from, c, static_cast<std::size_t>(end - from));
+    return found ? static_cast<const char*>(found) : end;
+  };
+  const char* at = chunk.data();
+  const char* lf = next(at, '\n');
+  const char* cr = next(at, '\r');
+  const char* eof = next(at, '\x1A');
+  while (at < end) {
+    const char* special = std::min({lf, cr, eof});
+    keep(cutter, std::string_view(at, static_cast<std::size_t>(special - at)));
+    if (special == end) return;
+    if (special == eof) {
       cutter.Ended = true;
       return;
     }
-    if (c == '\n') {
+    if (special == lf) {
       cutter.OnLine(cutter.Line);
       cutter.Line.clear();
       cutter.Pending = false;
-    } else if (c != '\r') {  // CR LF ends the line at its LF; a lone CR is dropped
-      if (cutter.Line.size() < cutter.Keep) cutter.Line.push_back(c);
-      cutter.Pending = true;
+      lf = next(special + 1, '\n');
+    } else {  // a CR is dropped: CR LF ends the line at its LF, a lone CR ends nothing
+      cr = next(special + 1, '\r');
     }
+    at = special + 1;
   }
 }
 
@@ -54,7 +78,7 @@ bool readTextLines(const std::string& path, std::size_t keep, const std::functio
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) return false;
   LineCutter cutter{keep, {}, false, false, onLine};
-  char chunk[16 * 1024];
+  char chunk[64 * 1024];
   while (!cutter.Ended) {
     const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
     feed(cutter, std::string_view(chunk, n));

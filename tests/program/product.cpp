@@ -219,7 +219,9 @@ RunResult RunningProduct::finish() {
   for (const pollfd& fd : fds)
     if (fd.fd >= 0) close(fd.fd);
   int status = 0;
-  waitpid(Pid, &status, 0);
+  rusage usage{};
+  wait4(Pid, &status, 0, &usage);
+  result.PeakKiB = usage.ru_maxrss;
   Pid = -1;
   result.Seconds = secondsNow() - started_;
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

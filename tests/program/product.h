@@ -38,6 +38,7 @@ struct RunResult {
   std::string Err;
   int ExitCode = -1;  // 128 + the signal when a signal ended it
   double Seconds = 0;
+  long PeakKiB = 0;  // the most memory the run held at once (its runner's, under Wine)
   // The exit code, the time and standard error, for a failure message.
   std::string summary() const;
 };

@@ -77,6 +77,25 @@ TEST_F(BadInput, MegabyteLinesAreCutAndTheRunGoesOn) {
             std::string::npos) << result.Out.substr(0, 400);
 }
 
+// A profile of 3 GB is read as a stream of lines, in constant memory: within
+// the deadline (it has no line end after its first, so the rest is one line
+// cut at its first 112 bytes), or else it ends in the deadline's document.
+TEST_F(BadInput, ThreeGigabyteProfileInConstantMemory) {
+  {
+    std::ofstream(installation->Folder / "Huge.prf") << "IP-Addr....: 10.0.0.1\r\nSPS-Rack...: 0\r\n";
+  }
+  fs::resize_file(installation->Folder / "Huge.prf", 3ull << 30);  // the rest is zeros, and takes no disk
+  const RunResult result = installation->run({"Huge.prf", "PduParams"});
+  fs::remove(installation->Folder / "Huge.prf");
+  EXPECT_TRUE(result.Out == kInvalid || result.Out == earlyError("Error 1010: Run time exceeded 30 s..."))
+      << result.Out << result.summary();
+  EXPECT_EQ(result.ExitCode, 0);
+  if (setting().Separator == '/' && !setting().Sanitized) {
+    EXPECT_LT(result.PeakKiB, 64 * 1024);
+  }
+  std::printf("[ profile  ] 3 GiB read in %.1f s, peak memory %ld KiB\n", result.Seconds, result.PeakKiB);
+}
+
 TEST_F(BadInput, HugeAndEightBitArguments) {
   const std::string huge(10000, 'a');
   const RunResult long_ = runWithProfile(goodProfile(setting().Plc, "x"), {huge});
