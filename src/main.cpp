@@ -7,7 +7,7 @@
 #include "run/run.h"
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> arguments = velkast::platform::commandLineArguments(argc, argv);
   velkast::RunState state;
   const velkast::RunSetting setting{velkast::platform::pathFilePath(), velkast::platform::executableDirectory(),
                                     velkast::platform::libraryFileName()};

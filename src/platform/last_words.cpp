@@ -1,7 +1,7 @@
 // The process's last words, shared by both platforms: the bytes to write when
 // the process must end outside the run's steps, kept in step with every write
 // of the run under the platform's output lock.
-#include "platform/last_words.h"
+#include "platform/platform_detail.h"
 
 #include <algorithm>
 #include <atomic>

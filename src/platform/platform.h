@@ -12,6 +12,15 @@
 
 namespace velkast::platform {
 
+// The program's arguments, without its name, in UTF-8 (on Windows from the
+// wide command line, which holds every character the ANSI argv cannot).
+std::vector<std::string> commandLineArguments(int argc, char** argv);
+
+// A path read from a text file, as the program holds paths: in UTF-8. On
+// Windows a line that is no UTF-8 is read in the ANSI code page, as Notepad
+// saves it; on POSIX a path is its bytes.
+std::string pathFromText(std::string_view text);
+
 // The separator between folder and file names: "\" on Windows, "/" on POSIX.
 char pathSeparator();
 
@@ -42,6 +51,12 @@ bool readTextLines(const std::string& path, std::size_t keep, const std::functio
 
 // The same line rules over bytes already in memory, no line cut.
 std::vector<std::string> splitTextLines(std::string_view bytes);
+
+// The character that the PC's ANSI code page gives the bytes at the start of
+// `bytes` (not empty), and in `length` how many bytes it took: Windows-1252 on
+// POSIX, one byte; on Windows the system's ANSI code page, one byte or two.
+// U+FFFD when the code page has no character for them.
+char32_t ansiCharacter(std::string_view bytes, std::size_t& length);
 
 // An open file of the system's own: a descriptor on POSIX, a HANDLE on Windows.
 // Nothing buffers what is written to it.

@@ -1,7 +1,7 @@
 // The operating-system layer on Linux and other POSIX systems.
 #include "platform/platform.h"
 
-#include "platform/last_words.h"
+#include "platform/platform_detail.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -36,6 +36,25 @@ bool isDirectory(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
+
+char32_t ansiCharacter(std::string_view bytes, std::size_t& length) {
+  // Windows-1252: Latin-1 but for 80 to 9F. The five bytes it leaves free keep
+  // their own code points, as Windows reads them.
+  static constexpr char16_t k80To9F[32] = {
+      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  length = 1;
+  const unsigned char byte = static_cast<unsigned char>(bytes.front());
+  return byte >= 0x80 && byte <= 0x9F ? k80To9F[byte - 0x80] : byte;
+}
+
+std::vector<std::string> commandLineArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+// A file name on POSIX is its bytes, whatever they encode.
+std::string pathFromText(std::string_view text) { return std::string(text); }
 
 FileHandle standardOutput() { return STDOUT_FILENO; }
 
@@ -233,6 +252,8 @@ void startDeadline(int seconds) {
 }
 
 namespace detail {
+
+std::FILE* openForReading(const std::string& path) { return std::fopen(path.c_str(), "rbe"); }
 
 void lockOutput() {
   writing = true;

@@ -42,6 +42,13 @@ TEST(Platform, ReadTextLinesFromFileAsAStream) {
   const std::string longLine(100000, 'x');
   EXPECT_EQ(lines(folder.file("long.txt", longLine + "\r\nnext\r\n" + longLine + "y\x1A" "after"), 5),
             (std::vector<std::string>{"xxxxx", "next", "xxxxx"}));
+  // UTF-16 whose surrogate pair falls across two reads.
+  std::string utf16 = "\xFF\xFE";
+  for (int i = 0; i < 32766; ++i) utf16 += std::string("a\0", 2);
+  utf16 += std::string("\x3D\xD8\x25\xDD\n\0", 6);  // U+1F525, LF
+  const auto read = lines(folder.file("utf16.txt", utf16), 100000);
+  ASSERT_TRUE(read && read->size() == 1);
+  EXPECT_EQ(read->front(), std::string(32766, 'a') + "\xF0\x9F\x94\xA5");
 }
 
 TEST(Platform, ExclusiveFileIsEmptiedAndAdmitsReaders) {

@@ -1,9 +1,12 @@
-// The operating-system layer on Windows.
+// The operating-system layer on Windows. Paths are UTF-8 inside the program;
+// every call that takes or gives one goes through the wide (UTF-16) functions,
+// so a folder is found by its real name whatever the ANSI code page holds.
 #include "platform/platform.h"
 
-#include "platform/last_words.h"
+#include "platform/platform_detail.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <chrono>
 #include <csignal>
@@ -14,23 +17,65 @@ namespace velkast::platform {
 
 namespace {
 
+// UTF-8 to UTF-16 for the system; a byte that is no UTF-8 becomes U+FFFD.
+std::wstring wide(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
+  return result;
+}
+
+// UTF-16 from the system to UTF-8.
+std::string utf8(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int size =
+      ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string result(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size, nullptr, nullptr);
+  return result;
+}
+
 // The system's text for the last error, without its line end.
 std::string lastErrorText() {
   const DWORD code = ::GetLastError();
-  char* text = nullptr;
-  const DWORD length = ::FormatMessageA(
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-      0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = length && text ? std::string(text, length) : "error " + std::to_string(code);
+      0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = length && text ? utf8(std::wstring_view(text, length)) : "error " + std::to_string(code);
   if (text) ::LocalFree(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
     message.pop_back();
   return message;
 }
 
-DWORD attributesOf(const std::string& path) { return ::GetFileAttributesA(path.c_str()); }
+DWORD attributesOf(const std::string& path) { return ::GetFileAttributesW(wide(path).c_str()); }
 
 }  // namespace
+
+std::vector<std::string> commandLineArguments(int, char**) {
+  // The wide command line, split as the system splits it; argv holds only
+  // what the ANSI code page could show of it.
+  int count = 0;
+  wchar_t** const words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  std::vector<std::string> arguments;
+  for (int i = 1; words && i < count; ++i) arguments.push_back(utf8(words[i]));
+  if (words) ::LocalFree(words);
+  return arguments;
+}
+
+std::string pathFromText(std::string_view text) {
+  // A path saved by Notepad in the PC's ANSI code page is turned into UTF-8.
+  if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), nullptr, 0) >
+          0 ||
+      text.empty())
+    return std::string(text);
+  const int size = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(size), L'\0');
+  ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
+  return utf8(result);
+}
 
 char pathSeparator() { return '\\'; }
 
@@ -50,6 +95,19 @@ bool isDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+char32_t ansiCharacter(std::string_view bytes, std::size_t& length) {
+  const bool lead = bytes.size() >= 2 && ::IsDBCSLeadByte(static_cast<BYTE>(bytes.front()));
+  length = lead ? 2 : 1;
+  wchar_t wide[2] = {};
+  const int count =
+      ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(length), wide, 2);
+  if (count == 1 && (wide[0] < 0xD800 || wide[0] > 0xDFFF)) return wide[0];
+  if (count == 2 && wide[0] >= 0xD800 && wide[0] <= 0xDBFF)
+    return 0x10000 + ((char32_t(wide[0]) - 0xD800) << 10) + (char32_t(wide[1]) - 0xDC00);
+  length = 1;
+  return 0xFFFD;
+}
+
 FileHandle standardOutput() { return reinterpret_cast<FileHandle>(::GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 FileHandle createExclusiveFile(const std::string& path, std::string& error) {
@@ -64,7 +122,7 @@ FileHandle createExclusiveFile(const std::string& path, std::string& error) {
   }
   // Readers may look in; a second writer's CreateFile fails with a sharing
   // violation and so never empties this file.
-  const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+  const HANDLE file = ::CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = path + ": " + lastErrorText();
@@ -95,18 +153,18 @@ TimeOfDay localTimeOfDay() {
 void sleepMilliseconds(int milliseconds) { ::Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0); }
 
 std::string currentDirectory() {
-  const DWORD size = ::GetCurrentDirectoryA(0, nullptr);
+  const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
   if (size == 0) return {};
-  std::string buffer(size, '\0');
-  const DWORD length = ::GetCurrentDirectoryA(size, buffer.data());
+  std::wstring buffer(size, L'\0');
+  const DWORD length = ::GetCurrentDirectoryW(size, buffer.data());
   buffer.resize(length < size ? length : 0);
-  return buffer;
+  return utf8(buffer);
 }
 
 std::string executableDirectory() {
-  std::string buffer(MAX_PATH, '\0');
+  std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) return {};
     if (length < buffer.size()) {
       buffer.resize(length);
@@ -114,19 +172,19 @@ std::string executableDirectory() {
     }
     buffer.resize(buffer.size() * 2);
   }
-  const std::size_t slash = buffer.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : buffer.substr(0, slash);
+  const std::size_t slash = buffer.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? std::string() : utf8(buffer.substr(0, slash));
 }
 
 LibraryHandle loadLibrary(const std::string& folder, const std::string& fileName, std::string& error) {
   const std::string fullPath = folder + "\\" + fileName;
-  if (HMODULE library = ::LoadLibraryExA(fullPath.c_str(), nullptr,
+  if (HMODULE library = ::LoadLibraryExW(wide(fullPath).c_str(), nullptr,
                                          LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS))
     return library;
   error = fullPath + ": " + lastErrorText();
   // The default search without the current directory: the application's
   // folder, System32 and the folders added to the process's DLL search.
-  if (HMODULE library = ::LoadLibraryExA(fileName.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)) {
+  if (HMODULE library = ::LoadLibraryExW(wide(fileName).c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)) {
     error.clear();
     return library;
   }
@@ -230,6 +288,8 @@ void startDeadline(int seconds) {
 }
 
 namespace detail {
+
+std::FILE* openForReading(const std::string& path) { return ::_wfopen(wide(path).c_str(), L"rb"); }
 
 void lockOutput() { outputLock().lock(); }
 

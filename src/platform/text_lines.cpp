@@ -1,6 +1,10 @@
-// The line rules of 8-bit text files, shared by both platforms: read as a
-// stream, so that a file of any size takes constant memory.
+// The line rules of text files, shared by both platforms: read as a stream,
+// so that a file of any size takes constant memory. A file that begins with a
+// byte-order mark is read in its encoding: UTF-8 without the mark, UTF-16 (LE
+// or BE) as its characters in UTF-8. Any other file is read as 8-bit bytes.
 #include "platform/platform.h"
+
+#include "platform/platform_detail.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -63,27 +67,122 @@ void finish(LineCutter& cutter) {
   if (cutter.Pending) cutter.OnLine(cutter.Line);
 }
 
+// The encoding a file's first bytes declare, once they are known.
+enum class Encoding { Unknown, Bytes, Utf16Le, Utf16Be };
+
+// One text being decoded into 8-bit bytes (UTF-8 for UTF-16), a chunk at a time.
+struct Decoder {
+  Encoding Kind = Encoding::Unknown;
+  std::string Start;     // the first bytes, until they show the encoding
+  std::string Odd;       // a lone byte of a UTF-16 code unit, until its partner comes
+  char16_t High = 0;     // a high surrogate, until its low one comes
+  std::string Out;       // the decoded bytes of the chunk
+};
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | c >> 6));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | c >> 12));
+    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | c >> 18));
+    out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+void decodeUtf16(Decoder& decoder, std::string_view bytes) {
+  const auto unit = [&](char16_t u) {
+    if (decoder.High != 0) {
+      const char16_t high = decoder.High;
+      decoder.High = 0;
+      if (u >= 0xDC00 && u <= 0xDFFF) {
+        appendUtf8(decoder.Out, 0x10000 + ((char32_t(high) - 0xD800) << 10) + (char32_t(u) - 0xDC00));
+        return;
+      }
+      appendUtf8(decoder.Out, 0xFFFD);  // a high surrogate without its low one
+    }
+    if (u >= 0xD800 && u <= 0xDBFF) decoder.High = u;
+    else if (u >= 0xDC00 && u <= 0xDFFF) appendUtf8(decoder.Out, 0xFFFD);
+    else appendUtf8(decoder.Out, u);
+  };
+  const bool little = decoder.Kind == Encoding::Utf16Le;
+  std::size_t i = 0;
+  if (!decoder.Odd.empty() && !bytes.empty()) {
+    const char pair[2] = {decoder.Odd[0], bytes[0]};
+    decoder.Odd.clear();
+    const auto b0 = static_cast<unsigned char>(pair[0]), b1 = static_cast<unsigned char>(pair[1]);
+    unit(static_cast<char16_t>(little ? b0 | b1 << 8 : b0 << 8 | b1));
+    i = 1;
+  }
+  for (; i + 1 < bytes.size(); i += 2) {
+    const auto b0 = static_cast<unsigned char>(bytes[i]), b1 = static_cast<unsigned char>(bytes[i + 1]);
+    unit(static_cast<char16_t>(little ? b0 | b1 << 8 : b0 << 8 | b1));
+  }
+  if (i < bytes.size()) decoder.Odd.push_back(bytes[i]);
+}
+
+// The decoded bytes of the next chunk; an empty chunk ends the text.
+std::string_view decode(Decoder& decoder, std::string_view chunk) {
+  decoder.Out.clear();
+  if (decoder.Kind == Encoding::Unknown) {
+    decoder.Start.append(chunk);
+    std::string start = std::move(decoder.Start);
+    decoder.Start.clear();
+    std::size_t mark = 0;
+    if (start.starts_with("\xFF\xFE")) decoder.Kind = Encoding::Utf16Le, mark = 2;
+    else if (start.starts_with("\xFE\xFF")) decoder.Kind = Encoding::Utf16Be, mark = 2;
+    else if (start.starts_with("\xEF\xBB\xBF")) decoder.Kind = Encoding::Bytes, mark = 3;
+    else if (start.size() >= 3 || chunk.empty()) decoder.Kind = Encoding::Bytes;
+    else {
+      decoder.Start = std::move(start);  // too few bytes yet to tell
+      return {};
+    }
+    const std::string_view text = std::string_view(start).substr(mark);
+    if (decoder.Kind == Encoding::Bytes) decoder.Out.assign(text);
+    else decodeUtf16(decoder, text);
+    return decoder.Out;
+  }
+  if (decoder.Kind == Encoding::Bytes) return chunk;
+  decodeUtf16(decoder, chunk);
+  if (chunk.empty() && decoder.High != 0) {
+    appendUtf8(decoder.Out, 0xFFFD);
+    decoder.High = 0;
+  }
+  return decoder.Out;
+}
+
 }  // namespace
 
 std::vector<std::string> splitTextLines(std::string_view bytes) {
   std::vector<std::string> lines;
   const std::function<void(std::string_view)> collect = [&](std::string_view line) { lines.emplace_back(line); };
   LineCutter cutter{std::string::npos, {}, false, false, collect};
-  feed(cutter, bytes);
+  Decoder decoder;
+  feed(cutter, decode(decoder, bytes));
+  if (!cutter.Ended) feed(cutter, decode(decoder, {}));
   finish(cutter);
   return lines;
 }
 
 bool readTextLines(const std::string& path, std::size_t keep, const std::function<void(std::string_view)>& onLine) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(detail::openForReading(path), std::fclose);
   if (!file) return false;
   LineCutter cutter{keep, {}, false, false, onLine};
+  Decoder decoder;
   char chunk[64 * 1024];
   while (!cutter.Ended) {
     const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
-    feed(cutter, std::string_view(chunk, n));
+    feed(cutter, decode(decoder, std::string_view(chunk, n)));
     if (n < sizeof chunk) break;
   }
+  if (!cutter.Ended) feed(cutter, decode(decoder, {}));
   if (!cutter.Ended && std::ferror(file.get())) return false;
   finish(cutter);
   return true;

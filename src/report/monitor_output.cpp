@@ -1,8 +1,7 @@
 #include "report/monitor_output.h"
 
-#include <cctype>
-
 #include "report/format.h"
+#include "report/xml_text.h"
 
 namespace velkast {
 
@@ -25,44 +24,7 @@ void emit(RunState& state, const std::string& record, platform::DocumentPhase af
 
 bool isPrtg(const RunState& state) { return state.Dialect == Dialect::Prtg; }
 
-// The length of a reference beginning at `text[0]` ("&"), or 0 when none begins there.
-std::size_t referenceLength(std::string_view text) {
-  for (std::string_view entity : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
-    if (text.starts_with(entity)) return entity.size();
-  const auto digitsThen = [&](std::size_t start, auto isDigit) -> std::size_t {
-    std::size_t end = start;
-    while (end < text.size() && isDigit(static_cast<unsigned char>(text[end]))) ++end;
-    return end > start && end < text.size() && text[end] == ';' ? end + 1 : 0;
-  };
-  if (text.starts_with("&#x")) return digitsThen(3, [](unsigned char c) { return std::isxdigit(c) != 0; });
-  if (text.starts_with("&#")) return digitsThen(2, [](unsigned char c) { return std::isdigit(c) != 0; });
-  return 0;
-}
-
 }  // namespace
-
-std::string xmlText(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    switch (text[i]) {
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '&': {
-        const std::size_t length = referenceLength(text.substr(i));
-        if (length == 0) {
-          escaped += "&amp;";
-        } else {
-          escaped.append(text.substr(i, length));
-          i += length - 1;
-        }
-        break;
-      }
-      default: escaped.push_back(text[i]);
-    }
-  }
-  return escaped;
-}
 
 std::string channelKey(std::string_view name) {
   std::string key(name);

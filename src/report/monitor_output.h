@@ -37,8 +37,4 @@ void writeFooter(RunState& state);
 // The Orion and ConText key of a channel name: blank / \ [ ] * ( ) : become "_".
 std::string channelKey(std::string_view name);
 
-// Text for inside a Prtg element: "&", "<" and ">" escaped, but an "&" that
-// already begins a reference (&amp; &lt; &gt; &quot; &apos; &#NN; &#xHH;) kept.
-std::string xmlText(std::string_view text);
-
 }  // namespace velkast

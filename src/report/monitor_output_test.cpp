@@ -165,12 +165,7 @@ TEST(MonitorOutput, ChannelKeys) {
   EXPECT_EQ(channelKey("a " + std::string(120, 'z')), "a_" + std::string(99, 'z'));
 }
 
-TEST(MonitorOutput, PrtgTextsAreEscapedAndReferencesKept) {
-  EXPECT_EQ(xmlText("a & b < c > d"), "a &amp; b &lt; c &gt; d");
-  EXPECT_EQ(xmlText("&amp;&lt;&gt;&quot;&apos;&#65;&#x4A;"), "&amp;&lt;&gt;&quot;&apos;&#65;&#x4A;");
-  EXPECT_EQ(xmlText("&#;&#x;&#12a;&amp&nbsp;&"), "&amp;#;&amp;#x;&amp;#12a;&amp;amp&amp;nbsp;&amp;");
-  EXPECT_EQ(xmlText("\"quoted\" 'x'"), "\"quoted\" 'x'");
-
+TEST(MonitorOutput, PrtgTextsAreEscapedAndTheOtherDialectsKeepTheirBytes) {
   const auto run = [](RunState& s) {
     writeHeader(s);
     writeChannel(s, "R&D <1>", "5&#60;", "a<b");
@@ -186,6 +181,8 @@ TEST(MonitorOutput, PrtgTextsAreEscapedAndReferencesKept) {
   EXPECT_EQ(document(Dialect::Prtg, [](RunState& s) { writeEarlyError(s, "a&b"); }),
             "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>a&amp;b</Text>\r\n\r\n</Prtg>\r\n");
   // The other dialects take every byte as it is.
+  EXPECT_EQ(document(Dialect::Orion, [](RunState& s) { writeSummary(s, "Presse Halle S\xFC" "d \x01&#0;"); }),
+            "# Presse Halle S\xFC" "d \x01&#0;\r\n");
   EXPECT_EQ(document(Dialect::ConText, run),
             "ConText.R&D_<1> 5&#60;, <R&D <1> (a<b)>\r\n# (SPS) Tom & Jerry: PDU-Parameters (PDU)\r\n"
             "# Error: x < y\r\n\r\n");

@@ -53,7 +53,7 @@ bool findInstallation(RunState& state, const std::string& pathFile) {
   std::optional<std::string> last;
   const bool read =
       platform::readTextLines(pathFile, kLongestPath, [&](std::string_view line) { last = std::string(line); });
-  std::string base = read && last ? *last : state.StartDirectory;
+  std::string base = read && last ? platform::pathFromText(*last) : state.StartDirectory;
   if (!platform::namesDrive(base)) {
     writeEarlyError(state, "Error 1003: Invalid Path within Prtg_Path.Txt found");
     return false;

@@ -12,26 +12,41 @@ namespace {
 constexpr std::size_t kKeyLength = 13;
 constexpr std::size_t kValueLength = 99;
 
-// The profile's texts as read, before rack and slot become numbers.
+// The profile's texts as read, before rack and slot become numbers, and the
+// line each of the three required values came from (0: none).
 struct ProfileTexts {
   std::string Rack;
   std::string Slot;
+  int AddressLine = 0;
+  int RackLine = 0;
+  int SlotLine = 0;
 };
 
-// Stores the value of one line when its first 13 characters are a key.
-void readLine(std::string_view line, Profile& profile, ProfileTexts& texts) {
+// Stores the value of line `number` when its first 13 characters are a key.
+void readLine(std::string_view line, int number, Profile& profile, ProfileTexts& texts) {
   if (line.size() < kKeyLength) return;
   const std::string_view key = line.substr(0, kKeyLength);
   const std::string value(line.substr(kKeyLength, kValueLength));
-  if (key == "IP-Addr....: ") profile.Address = value;
-  else if (key == "SPS-Rack...: ") texts.Rack = value;
-  else if (key == "SPS-Slot...: ") texts.Slot = value;
+  if (key == "IP-Addr....: ") profile.Address = value, texts.AddressLine = number;
+  else if (key == "SPS-Rack...: ") texts.Rack = value, texts.RackLine = number;
+  else if (key == "SPS-Slot...: ") texts.Slot = value, texts.SlotLine = number;
   else if (key == "SPS-Type...: ") profile.PlcType = value;
   else if (key == "SPS-Local..: ") profile.LocalTsap = value;
   else if (key == "SPS-Remote.: ") profile.RemoteTsap = value;
   else if (key == "SPS-ConTyp.: ") profile.ConnectionType = connectionTypeOf(value);
   else if (key == "SPS-Profile: ") profile.ProfileLabel = value;
   else if (key == "Description: ") profile.Description = value;
+}
+
+// Why a required value is missing or invalid, for a person reading standard
+// error; empty when it is fine.
+std::string problemWith(std::string_view key, int line, std::string_view value, bool number) {
+  const std::string quoted = "\"" + std::string(key) + "\"";
+  if (line == 0) return "no line " + quoted;
+  const std::string at = "line " + std::to_string(line) + ": " + quoted;
+  if (value.empty()) return at + " has no value";
+  if (number && !parseWholeNumber(value)) return at + " value \"" + std::string(value) + "\" is no whole number";
+  return {};
 }
 
 }  // namespace
@@ -86,8 +101,11 @@ bool readProfile(RunState& state, const std::string& firstArgument) {
   }
   // A file that exists but cannot be read counts as a file without lines.
   Profile read = profile;
-  if (platform::readTextLines(path, kKeyLength + kValueLength,
-                              [&](std::string_view line) { readLine(line, read, texts); })) {
+  int number = 0;
+  const bool readable = platform::readTextLines(path, kKeyLength + kValueLength, [&](std::string_view line) {
+    readLine(line, ++number, read, texts);
+  });
+  if (readable) {
     profile = read;
   } else {
     texts = {};
@@ -98,6 +116,13 @@ bool readProfile(RunState& state, const std::string& firstArgument) {
   const auto slot = parseWholeNumber(texts.Slot);
   // A rack or slot that is no whole number stops the run like a missing one.
   if (profile.Address.empty() || !rack || !slot) {
+    // The document's text is fixed; a person at a console learns why.
+    std::string reasons = readable ? "" : "the file cannot be read";
+    for (const std::string& problem : {problemWith("IP-Addr....: ", texts.AddressLine, profile.Address, false),
+                                       problemWith("SPS-Rack...: ", texts.RackLine, texts.Rack, true),
+                                       problemWith("SPS-Slot...: ", texts.SlotLine, texts.Slot, true)})
+      if (readable && !problem.empty()) reasons += (reasons.empty() ? "" : "; ") + problem;
+    state.Diagnostics += "velkast: " + path + ": " + reasons + "\n";
     writeEarlyError(state, "Error 1007: Profile Parameters invalid...");
     return false;
   }

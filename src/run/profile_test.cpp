@@ -151,6 +151,31 @@ TEST(ReadProfile, IncompleteOrInvalidProfilesGive1007) {
   }
 }
 
+TEST(ReadProfile, Error1007SaysWhichLineAndWhyOnStandardError) {
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"; nothing\r\n", "no line \"IP-Addr....: \"; no line \"SPS-Rack...: \"; no line \"SPS-Slot...: \""},
+      {"IP-Addr....: \r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\n", "line 1: \"IP-Addr....: \" has no value"},
+      {"IP-Addr....: a\r\n\r\nSPS-Rack...: 0 \r\nSPS-Slot...: \r\n",
+       "line 3: \"SPS-Rack...: \" value \"0 \" is no whole number; line 4: \"SPS-Slot...: \" has no value"},
+  };
+  for (const auto& [content, reason] : cases) {
+    ProfileRead read(content);
+    EXPECT_FALSE(read.ok);
+    EXPECT_EQ(read.state.Diagnostics, "velkast: " + read.home.str() + platform::pathSeparator() + "Plant.prf: " + reason + "\n");
+  }
+}
+
+TEST(ReadProfile, ProfilesSavedWithAByteOrderMarkOrAsUtf16) {
+  std::string utf16le = "\xFF\xFE";
+  for (const char c : std::string(kExample)) utf16le += std::string{c, '\0'};
+  for (const std::string& content : {"\xEF\xBB\xBF" + std::string(kExample), utf16le}) {
+    ProfileRead read(content);
+    ASSERT_TRUE(read.ok) << read.out.text() << read.state.Diagnostics;
+    EXPECT_EQ(read.state.Profile.Address, "192.168.0.10");
+    EXPECT_EQ(read.state.Profile.Description, "Press line 3, CPU 315");
+  }
+}
+
 TEST(ReadProfile, EarlyErrorsInEveryDialect) {
   for (const Dialect dialect : {Dialect::Prtg, Dialect::Orion, Dialect::ConText}) {
     TempFolder home;

@@ -168,6 +168,26 @@ bool wellFormedXml(const std::string& document) {
   return wellFormed;
 }
 
+std::string xpath(const std::string& document, const std::string& expression) {
+  char path[] = "/tmp/velkast-document-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) throw std::runtime_error("no temporary file");
+  const bool written = ::write(fd, document.data(), document.size()) == static_cast<ssize_t>(document.size());
+  close(fd);
+  std::string result;
+  if (written) {
+    const std::string command = "xmllint --xpath '" + expression + "' '" + path + "' 2>/dev/null";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.append(buffer, n);
+      pclose(pipe);
+    }
+  }
+  unlink(path);
+  if (result.ends_with('\n')) result.pop_back();  // xmllint ends what it prints with a line end
+  return result;
+}
+
 std::string RunResult::summary() const {
   std::ostringstream text;
   text << "exit code " << ExitCode << " after " << Seconds << " s; standard error: \"" << Err << "\"";

@@ -33,6 +33,10 @@ struct ProductSetting {
 // Whether `document` is well-formed XML, as xmllint reads it.
 bool wellFormedXml(const std::string& document);
 
+// What xmllint's XPath `expression` gives for `document`, in UTF-8 (a text
+// node's characters, references resolved).
+std::string xpath(const std::string& document, const std::string& expression);
+
 struct RunResult {
   std::string Out;
   std::string Err;

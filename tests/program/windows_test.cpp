@@ -135,6 +135,28 @@ TEST_F(WindowsRun, SecondTracedRunWhileTheFirstHoldsTheTrace) {
   EXPECT_TRUE(after.ends_with("SPS Ending Connection...\r\n")) << after;
 }
 
+// A start folder whose name the ANSI code page cannot hold is still the
+// installation, found by its real name, though the path file names another.
+TEST_F(WindowsRun, StartFolderNamedInCyrillicIsTheInstallation) {
+  sensorFolder("PRTG Network Monitor/Custom Sensors/ExeXml", "PRTG Network Monitor");
+  std::ofstream(driveC / "PRTG Network Monitor/Custom Sensors/ExeXml/W.prf", std::ios::binary)
+      << "IP-Addr....: " + setting().Plc + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nDescription: the other one\r\n";
+  pathFile("C:\\\r\n");
+  const std::string name = "\xD0\x9C\xD0\xBE\xD0\xBD\xD0\xB8\xD1\x82\xD0\xBE\xD1\x80\xD0\xB8\xD0\xBD\xD0\xB3";  // Мониторинг
+  Installation installation(root / name, LibraryKind::Real);
+  installation.file("Velkast.Prtg", "");
+  installation.file("W.prf", profile());
+  const RunResult result = installation.run({"W.prf", "PduParams"});
+  EXPECT_EQ(result.Out, kPduDocument) << result.summary();
+  const RunResult missing = installation.run({"Missing.prf"});
+  EXPECT_TRUE(wellFormedXml(missing.Out)) << missing.Out;
+  EXPECT_EQ(xpath(missing.Out, "string(/Prtg/Text)"),
+            "Error 1006: Profile " + installation.productPath() + "\\Missing.prf missing...");
+  // The profile's name in Cyrillic too, from the wide command line.
+  installation.file(name + ".prf", profile());
+  EXPECT_EQ(installation.run({name + ".prf", "PduParams"}).Out, kPduDocument);
+}
+
 TEST_F(WindowsRun, QuotedProfileNameWithABlankIsOneArgument) {
   Installation installation(root / "install", LibraryKind::Real);
   installation.file("Velkast.Prtg", "");

@@ -1,14 +1,20 @@
-// Inside the platform layer only: what last_words.cpp, shared by both
-// platforms, needs from each platform's file, and what it gives them.
+// Inside the platform layer only: what the files shared by both platforms
+// (last_words.cpp, text_lines.cpp) need from each platform's file, and what
+// they give them.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <string>
 
 #include "platform/platform.h"
 
 namespace velkast::platform::detail {
 
 // Given by each platform ---------------------------------------------------------
+
+// Opens the file at the path (UTF-8) to read bytes; nullptr when it cannot.
+std::FILE* openForReading(const std::string& path);
 
 // Writes all the bytes with the system's raw write, taking no lock; safe in a
 // signal handler. False when any of it cannot be written.

@@ -1,0 +1,107 @@
+// Any text, any folder: the Prtg document stays well-formed XML for any bytes
+// in the profile's texts and the installation's name, the other dialects keep
+// the bytes as they are, and profiles saved in other encodings are read.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "product.h"
+#include "support/temp_folder.h"
+
+namespace velkast::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const ProductSetting& setting() { return ProductSetting::get(); }
+
+std::string profile(const std::string& description) {
+  return "IP-Addr....: " + setting().Plc + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nDescription: " + description +
+         "\r\n";
+}
+
+std::string utf16le(const std::string& ascii) {
+  std::string bytes = "\xFF\xFE";
+  for (const char c : ascii) bytes += std::string{c, '\0'};
+  return bytes;
+}
+
+struct AnyText : ::testing::Test {
+  TempFolder temp;
+  Installation install(const std::string& folder, const std::string& marker) {
+    Installation installation(temp.path / folder, LibraryKind::Real);
+    installation.file(marker, "");
+    return installation;
+  }
+};
+
+const std::string kSued = "Presse Halle S\xC3\xBC" "d";  // in UTF-8, as the parser gives it back
+
+TEST_F(AnyText, DescriptionInWindows1252OrUtf8ReadsBackTheSame) {
+  const Installation installation = install("install", "Velkast.Prtg");
+  const std::pair<std::string, std::string> cases[] = {
+      {"Windows-1252, as Notepad saves it", "Presse Halle S\xFC" "d"},
+      {"UTF-8", kSued},
+      {"control bytes and a reference XML forbids", "Presse\x01Halle\x7FS\xC3\xBC" "d &#0;"},
+  };
+  for (const auto& [label, description] : cases) {
+    installation.file("Plant.prf", profile(description));
+    const RunResult result = installation.run({"Plant.prf", "PduParams"});
+    EXPECT_TRUE(wellFormedXml(result.Out)) << label << "\n" << result.Out;
+    const std::string text = xpath(result.Out, "string(/Prtg/Text[1])");
+    if (label.starts_with("control"))
+      EXPECT_EQ(text, "(SPS) Presse Halle S\xC3\xBC" "d &#0;: PDU-Parameters (PDU)") << label;
+    else
+      EXPECT_EQ(text, "(SPS) " + kSued + ": PDU-Parameters (PDU)") << label;
+    EXPECT_EQ(result.Out.find_first_of(std::string("\x80\xFF", 2)), std::string::npos) << "ASCII only";
+  }
+}
+
+TEST_F(AnyText, OrionAndConTextKeepTheBytesAsTheyAre) {
+  for (const std::string marker : {"Velkast.Orion", "Velkast.ConText"}) {
+    fs::remove_all(temp.path / "install");
+    const Installation installation = install("install", marker);
+    installation.file("Plant.prf", profile("S\xFC" "d\x01 &#0; <x>"));
+    const RunResult result = installation.run({"Plant.prf", "PduParams"});
+    EXPECT_NE(result.Out.find("# (SPS) S\xFC" "d\x01 &#0; <x>: PDU-Parameters (PDU)\r\n"), std::string::npos)
+        << marker << "\n" << result.Out;
+  }
+}
+
+TEST_F(AnyText, InstallationFolderWithAnUmlautIn1006) {
+  // Its name in UTF-8, and on POSIX also as the bytes of Windows-1252.
+  std::vector<std::string> names = {"\xC3\x9C" "berwachung"};
+  if (setting().Separator == '/') names.push_back("\xDC" "berwachung");
+  for (const std::string& name : names) {
+    const Installation installation = install(name, "Velkast.Prtg");
+    const RunResult result = installation.run({"Missing.prf"});
+    EXPECT_TRUE(wellFormedXml(result.Out)) << result.Out;
+    const std::string text = xpath(result.Out, "string(/Prtg/Text)");
+    EXPECT_TRUE(text.starts_with("Error 1006: Profile ")) << text;
+    EXPECT_NE(text.find("\xC3\x9C" "berwachung" + std::string(1, setting().Separator) + "Missing.prf missing..."),
+              std::string::npos)
+        << text;
+  }
+}
+
+TEST_F(AnyText, ProfilesWithAByteOrderMarkOrInUtf16) {
+  const Installation installation = install("install", "Velkast.ConText");
+  const std::string text = profile("Kiln");
+  std::string utf16be = "\xFE\xFF";
+  for (const char c : text) utf16be += std::string{'\0', c};
+  const std::pair<std::string, std::string> cases[] = {
+      {"UTF-8 with BOM", "\xEF\xBB\xBF" + text}, {"UTF-16 LE", utf16le(text)}, {"UTF-16 BE", utf16be}};
+  for (const auto& [label, bytes] : cases) {
+    installation.file("Plant.prf", bytes);
+    const RunResult result = installation.run({"Plant.prf", "PduParams"});
+    EXPECT_TRUE(result.Out.starts_with("ConText.Max_PDU_Length 2048, <Max PDU Length (Bytes)>\r\n")) << label << result.Out;
+    EXPECT_NE(result.Out.find("# (SPS) Kiln: PDU-Parameters (PDU)\r\n"), std::string::npos) << label;
+  }
+  installation.file("Bad.prf", utf16le("IP-Addr....: 10.0.0.1\r\nSPS-Slot...: 2\r\n"));
+  const RunResult bad = installation.run({"Bad.prf"});
+  EXPECT_EQ(bad.Out, "Error 1007: Profile Parameters invalid...\r\n");
+  EXPECT_NE(bad.Err.find("Bad.prf: no line \"SPS-Rack...: \""), std::string::npos) << bad.Err;
+}
+
+}  // namespace
+}  // namespace velkast::testing
