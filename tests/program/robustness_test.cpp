@@ -103,8 +103,9 @@ TEST_F(BadInput, HugeAndEightBitArguments) {
   EXPECT_TRUE(long_.Out.starts_with("\r\n<Prtg>\r\n")) << "a 10 000-character argument line is just long";
   const std::string eightBit = "Pl\xE4nt\xFF.prf";
   const RunResult high = installation->run({eightBit});
+  // In the Prtg document the bytes that are no UTF-8 are read in the ANSI code page.
   EXPECT_EQ(high.Out, earlyError("Error 1006: Profile " + installation->productPath() + setting().Separator +
-                                 eightBit + " missing..."));
+                                 "Pl&#228;nt&#255;.prf missing..."));
   const RunResult missingHuge = installation->run({huge});
   EXPECT_EQ(missingHuge.ExitCode, 0);
   EXPECT_NE(missingHuge.Out.find("Error 1006: Profile "), std::string::npos);
