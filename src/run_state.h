@@ -48,6 +48,7 @@ struct RunState {
   // The PLC (src/plc) ---------------------------------------------------------
   std::unique_ptr<TS7Client> Client;        // made by the run before the header, released at its end
   double PlcClock = 0.0;                    // the PLC clock, once read by the run
+  int64_t ConnectMilliseconds = 0;          // how long the connection's successful attempt took; by connectPlc
   std::array<uint8_t, 4096> ParamBuffer{};  // written by every reportClientParam
 
   // The document (src/report/monitor_output), line by line on Output ------------

@@ -1,5 +1,7 @@
 #include "plc/connection.h"
 
+#include <chrono>
+
 #include "platform/platform.h"
 #include "plc/s7_client.h"
 #include "report/format.h"
@@ -52,13 +54,40 @@ std::string connectionTypeLabel(uint16_t type) {
   }
 }
 
+namespace {
+
+// The error text of a failed result: the library's, or a fixed one for a negative code.
+std::string errorTextOf(RunState& state, int32_t code) {
+  return code < 0 ? "SPS Library Error (-1)" : "SPS " + std::string(trimmed(state.Client->errorText(code)));
+}
+
+// Runs one connection attempt and keeps how long it took, in whole milliseconds.
+template <typename Attempt>
+int32_t timed(RunState& state, Attempt attempt) {
+  const auto start = std::chrono::steady_clock::now();
+  const int32_t result = attempt();
+  state.ConnectMilliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+}  // namespace
+
+bool traceResult(RunState& state, int32_t code, std::string_view what) {
+  if (code == 0) {
+    trace(state, "SPS " + std::string(what) + ": OK");
+    return true;
+  }
+  trace(state, "SPS " + std::string(what) + " --> " + errorTextOf(state, code));
+  return false;
+}
+
 bool checkResult(RunState& state, int32_t code, std::string_view what) {
   if (code == 0) {
     trace(state, "SPS " + std::string(what) + ": OK");
     return true;
   }
-  const std::string text =
-      code < 0 ? "SPS Library Error (-1)" : "SPS " + std::string(trimmed(state.Client->errorText(code)));
+  const std::string text = errorTextOf(state, code);
   trace(state, "SPS " + std::string(what) + " --> " + text);
   writeError(state, std::string(what) + ": " + text);
   return false;
@@ -98,7 +127,7 @@ bool connectPlc(RunState& state) {
   if (profile.PlcType == "LOGO!") {
     if (address) {
       client.setConnectionParams(*address, tsapOf(profile.LocalTsap), tsapOf(profile.RemoteTsap));
-      result = client.connect();
+      result = timed(state, [&] { return client.connect(); });
     } else {
       result = kInvalidAddress;
     }
@@ -111,12 +140,12 @@ bool connectPlc(RunState& state) {
     client.setConnectionType(profile.ConnectionType);
     trace(state, "SPS Connection-Type: " + connectionTypeLabel(profile.ConnectionType));
     if (address) {
-      result = client.connectTo(*address, profile.Rack, profile.Slot);
+      result = timed(state, [&] { return client.connectTo(*address, profile.Rack, profile.Slot); });
       // Whether the client is connected decides the one retry, not the result.
       if (!client.connected()) {
         platform::sleepMilliseconds(kRetryWaitMilliseconds);
         trace(state, "SPS Connection failed - Retry");
-        result = client.connectTo(*address, profile.Rack, profile.Slot);
+        result = timed(state, [&] { return client.connectTo(*address, profile.Rack, profile.Slot); });
       }
     } else {
       result = kInvalidAddress;  // no attempt, so nothing to retry

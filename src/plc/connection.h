@@ -15,9 +15,13 @@ namespace velkast {
 // writes the record "what: text", which sets the ErrorFlag, and gives false.
 bool checkResult(RunState& state, int32_t code, std::string_view what);
 
+// Judges a result as checkResult does, in the trace alone: no error record.
+bool traceResult(RunState& state, int32_t code, std::string_view what);
+
 // Connects the client to the profile's PLC: by TSAPs for a "LOGO!" (no retry),
 // else by rack and slot with the profile's connection type and one retry
-// after 2000 ms when the client is not connected. True when connected. An
+// after 2000 ms when the client is not connected. True when connected; then
+// ConnectMilliseconds holds how long the successful attempt took. An
 // address that is no IPv4 address is refused with the library's record
 // "Unit Connection: SPS TCP : Invalid address" before any attempt.
 bool connectPlc(RunState& state);

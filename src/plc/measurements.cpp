@@ -1,5 +1,7 @@
 #include "plc/measurements.h"
 
+#include <cstring>
+
 #include "plc/connection.h"
 #include "plc/s7_client.h"
 #include "report/format.h"
@@ -41,6 +43,24 @@ void reportCpInfo(RunState& state) {
   writeChannel(state, "Max Connections", std::to_string(info.MaxConnections), "");
   writeChannel(state, "Max MPI Rate", std::to_string(info.MaxMpiRate / 1000), "K-Bps");
   writeChannel(state, "Max Bus Rate", std::to_string(info.MaxBusRate / 1000), "K-Bps");
+}
+
+std::string reportPlcStatus(RunState& state) {
+  TS7Client& client = *state.Client;
+  int32_t status = 0;
+  const bool statusRead = checkResult(state, client.plcStatus(status), "PLC Status");
+  std::string cpu;
+  if (statusRead) {
+    OrderCode code;
+    if (traceResult(state, client.orderCode(code), "Order Code")) {
+      cpu = " (" + std::string(trimmed(std::string_view(code.Code, strnlen(code.Code, sizeof code.Code)))) + " V" +
+            std::to_string(code.V1) + "." + std::to_string(code.V2) + "." + std::to_string(code.V3) + ")";
+    }
+    writeChannel(state, "PLC Status", std::to_string(status), "", {.Unit = {}, .ValueLookup = "velkast.plcstatus"});
+  }
+  writeChannel(state, "Connect Time", std::to_string(state.ConnectMilliseconds), "mSec", {.Unit = "TimeResponse", .ValueLookup = {}});
+  writeChannel(state, "Negotiated PDU Length", std::to_string(client.negotiatedPduLength()), "Bytes");
+  return cpu;
 }
 
 void reportClientParam(RunState& state, int32_t number) {

@@ -79,6 +79,8 @@ bool TS7Client::load(const std::string& folder, const std::string& fileName, std
       {"Cli_GetPduLength", &api.GetPduLength},
       {"Cli_GetPlcDateTime", &api.GetPlcDateTime},
       {"Cli_GetCpInfo", &api.GetCpInfo},
+      {"Cli_GetPlcStatus", &api.GetPlcStatus},
+      {"Cli_GetOrderCode", &api.GetOrderCode},
       {"Cli_GetParam", &api.GetParam},
       {"Cli_ErrorText", &api.ErrorText},
       {"Cli_Disconnect", &api.Disconnect},
@@ -152,6 +154,14 @@ int32_t TS7Client::plcDateTime(double& value) {
 
 int32_t TS7Client::cpInfo(CpInfo& info) {
   return guarded("Cli_GetCpInfo", [&] { return api_.GetCpInfo(handle_, &info); });
+}
+
+int32_t TS7Client::plcStatus(int32_t& status) {
+  return guarded("Cli_GetPlcStatus", [&] { return api_.GetPlcStatus(handle_, &status); });
+}
+
+int32_t TS7Client::orderCode(OrderCode& code) {
+  return guarded("Cli_GetOrderCode", [&] { return api_.GetOrderCode(handle_, &code); });
 }
 
 int32_t TS7Client::param(int32_t number, void* buffer) {

@@ -17,6 +17,14 @@ struct CpInfo {
   int32_t MaxBusRate = 0;
 };
 
+// The CPU's order code and version, as Cli_GetOrderCode fills them.
+struct OrderCode {
+  char Code[21] = {};  // the order number, ended by a zero byte
+  uint8_t V1 = 0;      // version V1.V2.V3
+  uint8_t V2 = 0;
+  uint8_t V3 = 0;
+};
+
 // The PLC clock as Cli_GetPlcDateTime fills it: the C library's tm layout.
 struct PlcDateTimeRecord {
   int32_t Second = 0;
@@ -78,6 +86,9 @@ class TS7Client {
   // Cli_GetPlcDateTime; on result 0 `value` becomes the converted clock.
   int32_t plcDateTime(double& value);
   int32_t cpInfo(CpInfo& info);
+  // Cli_GetPlcStatus: 8 RUN, 4 STOP, 0 unknown.
+  int32_t plcStatus(int32_t& status);
+  int32_t orderCode(OrderCode& code);
   // Cli_GetParam into `buffer`, which must hold the widest parameter (8 bytes).
   int32_t param(int32_t number, void* buffer);
   void disconnect();
@@ -103,6 +114,8 @@ class TS7Client {
     int32_t (*GetPduLength)(Handle, int32_t*, int32_t*);
     int32_t (*GetPlcDateTime)(Handle, PlcDateTimeRecord*);
     int32_t (*GetCpInfo)(Handle, CpInfo*);
+    int32_t (*GetPlcStatus)(Handle, int32_t*);
+    int32_t (*GetOrderCode)(Handle, OrderCode*);
     int32_t (*GetParam)(Handle, int32_t, void*);
     int32_t (*ErrorText)(int32_t, char*, int32_t);
     int32_t (*Disconnect)(Handle);

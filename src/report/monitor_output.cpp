@@ -91,17 +91,21 @@ void writeHeader(RunState& state) {
   emit(state, record, platform::DocumentPhase::Open);
 }
 
-void writeChannel(RunState& state, std::string_view name, std::string_view value, std::string_view unit) {
+void writeChannel(RunState& state, std::string_view name, std::string_view value, std::string_view unit,
+                  const PrtgForm& prtg) {
   ++state.ChannelCount;
   std::string record;
   switch (state.Dialect) {
     case Dialect::Prtg:
       addLine(record);
       addLine(record, "<Result><Channel>", xmlText(name), "</Channel>");
-      if (!unit.empty()) {
+      if (!prtg.Unit.empty()) {
+        addLine(record, "<Unit>", xmlText(prtg.Unit), "</Unit>");
+      } else if (!unit.empty()) {
         addLine(record, "<Unit>Custom</Unit>");
         addLine(record, "<CustomUnit>", xmlText(unit), "</CustomUnit>");
       }
+      if (!prtg.ValueLookup.empty()) addLine(record, "<ValueLookup>", xmlText(prtg.ValueLookup), "</ValueLookup>");
       addLine(record, "<Value>", xmlText(value), "</Value></Result>");
       break;
     case Dialect::Orion: {

@@ -22,9 +22,17 @@ void setLastWords(RunState& state, platform::Ending ending, std::string_view tex
 void writeEarlyError(RunState& state, std::string_view text);
 // Opens the document (a line only in Prtg).
 void writeHeader(RunState& state);
+// How PRTG shows a channel beyond a custom unit: a unit of PRTG's own (such
+// as "TimeResponse") in place of the custom one, and a value lookup's id.
+struct PrtgForm {
+  std::string_view Unit;
+  std::string_view ValueLookup;
+};
+
 // One channel; an empty unit means none. Counts the channel in every dialect;
-// Orion shows only the first ten of a run.
-void writeChannel(RunState& state, std::string_view name, std::string_view value, std::string_view unit);
+// Orion shows only the first ten of a run. `prtg` changes only the Prtg lines.
+void writeChannel(RunState& state, std::string_view name, std::string_view value, std::string_view unit,
+                  const PrtgForm& prtg = {});
 // The summary text of a measurement group.
 void writeSummary(RunState& state, std::string_view text);
 // An error record inside the open document; sets the ErrorFlag.

@@ -24,6 +24,7 @@ constexpr int kFinalWaitMilliseconds = 1000;
 constexpr std::string_view kTraceSwitch = "Profiler.Prf";
 constexpr std::string_view kPduSwitch = "PduParams";
 constexpr std::string_view kConnectionSwitch = "Connection";
+constexpr std::string_view kStatusSwitch = "PlcStatus";
 
 // However the library behaves, a run ends within this time of its start; a
 // monitor's own time-out is commonly 60 s.
@@ -114,6 +115,10 @@ RunEnd pollPlc(RunState& state) {
   if (hasSwitch(state.ArgumentLine, kConnectionSwitch)) {
     for (int32_t number = 2; number <= 10; ++number) reportClientParam(state, number);
     if (!state.ErrorFlag) writeSummary(state, "(SPS) " + profile.Description + ": Connection-Parameter(s)");
+  }
+  if (hasSwitch(state.ArgumentLine, kStatusSwitch)) {
+    const std::string cpu = reportPlcStatus(state);
+    if (!state.ErrorFlag) writeSummary(state, "(SPS) " + profile.Description + ": PLC-Status" + cpu);
   }
   disconnectPlc(state);
   return RunEnd::Normal;

@@ -62,6 +62,7 @@ const ProductSetting& ProductSetting::get() {
     s.PlcSim = settings["VELKAST_PLCSIM"];
     s.Separator = settings.count("VELKAST_SEPARATOR") ? settings["VELKAST_SEPARATOR"][0] : '/';
     s.Sanitized = settings["VELKAST_SANITIZED"] == "ON";
+    s.SourceDir = settings["VELKAST_SOURCE_DIR"];
     if (s.Product.empty()) throw std::runtime_error("VELKAST_PRODUCT names no product to test");
     return s;
   }();
@@ -176,7 +177,9 @@ std::string xpath(const std::string& document, const std::string& expression) {
   close(fd);
   std::string result;
   if (written) {
-    const std::string command = "xmllint --xpath '" + expression + "' '" + path + "' 2>/dev/null";
+    std::string quoted;  // for the shell, inside single quotes
+    for (const char c : expression) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    const std::string command = "xmllint --xpath '" + quoted + "' '" + path + "' 2>/dev/null";
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buffer[4096];
       for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.append(buffer, n);

@@ -24,6 +24,7 @@ struct ProductSetting {
   std::string PlcSim;        // VELKAST_PLCSIM: the simulated PLC program (native)
   char Separator = '/';      // VELKAST_SEPARATOR: the product platform's path separator
   bool Sanitized = false;    // VELKAST_SANITIZED: the product is built with the sanitizers
+  std::string SourceDir;     // VELKAST_SOURCE_DIR: the project's sources, for the files a package ships
   static const ProductSetting& get();
   std::string libraryFileName() const;
   // The address of a host of this build's block (support/loopback.h).

@@ -372,5 +372,112 @@ TEST_F(ProgramTest, SwitchesAreCaseSensitiveAndOnlyInTheFirstFiveArguments) {
       << "the profile's name switches the connection group on; the rest switch nothing";
 }
 
+// --- the PLC status group -----------------------------------------------------
+
+// The Connect Time's value, checked to be whole milliseconds under a second on
+// loopback, then shown as "(ms)" so that the rest compares byte for byte.
+std::string withConnectTime(std::string document, const std::regex& value) {
+  std::smatch found;
+  if (!std::regex_search(document, found, value)) {
+    ADD_FAILURE() << "no Connect Time in\n" << document;
+    return document;
+  }
+  EXPECT_LT(std::stoi(found[2]), 1000) << "a connection on loopback takes well under a second";
+  return found.prefix().str() + found[1].str() + "(ms)" + found[3].str() + found.suffix().str();
+}
+
+std::string statusGroup(const std::string& marker, int status) {
+  const std::string v = std::to_string(status);
+  if (marker == "Velkast.Prtg")
+    return "\r\n<Result><Channel>PLC Status</Channel>\r\n<ValueLookup>velkast.plcstatus</ValueLookup>\r\n<Value>" + v +
+           "</Value></Result>\r\n"
+           "\r\n<Result><Channel>Connect Time</Channel>\r\n<Unit>TimeResponse</Unit>\r\n<Value>(ms)</Value></Result>\r\n"
+           "\r\n<Result><Channel>Negotiated PDU Length</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit>Bytes</CustomUnit>\r\n<Value>480</Value></Result>\r\n"
+           "\r\n<Text>(SPS) Press 3: PLC-Status (6ES7 315-2EH14-0AB0 V32.9.9)</Text>\r\n";
+  if (marker == "Velkast.Orion")
+    return "Message.PLC_Status: PLC Status (#)\r\nStatistic.PLC_Status: " + v + "\r\n\r\n"
+           "Message.Connect_Time: Connect Time (mSec)\r\nStatistic.Connect_Time: (ms)\r\n\r\n"
+           "Message.Negotiated_PDU_Length: Negotiated PDU Length (Bytes)\r\nStatistic.Negotiated_PDU_Length: 480\r\n\r\n"
+           "# (SPS) Press 3: PLC-Status (6ES7 315-2EH14-0AB0 V32.9.9)\r\n";
+  return "ConText.PLC_Status " + v + ", <PLC Status (#)>\r\nConText.Connect_Time (ms), <Connect Time (mSec)>\r\n"
+         "ConText.Negotiated_PDU_Length 480, <Negotiated PDU Length (Bytes)>\r\n"
+         "# (SPS) Press 3: PLC-Status (6ES7 315-2EH14-0AB0 V32.9.9)\r\n";
+}
+
+const std::regex kConnectTime[] = {
+    std::regex("(<Channel>Connect Time</Channel>\r\n<Unit>TimeResponse</Unit>\r\n<Value>)([0-9]+)(</Value>)"),
+    std::regex("(Statistic.Connect_Time: )([0-9]+)(\r\n)"),
+    std::regex("(ConText.Connect_Time )([0-9]+)(, )"),
+};
+
+TEST_F(ProgramTest, PlcStatusGroupInRunAndStopInEachDialect) {
+  const std::string stopped = setting().address(loopback::kFirstOwnPeer + 1);
+  BackgroundProgram stoppedPlc({setting().PlcSim, stopped, "120", "stop"});
+  const std::tuple<std::string, std::string, const std::regex&> dialects[] = {
+      {"Velkast.Prtg", "\r\n<Prtg>\r\n", kConnectTime[0]},
+      {"Velkast.Orion", "", kConnectTime[1]},
+      {"Velkast.ConText", "", kConnectTime[2]}};
+  for (const auto& [marker, header, connectTime] : dialects) {
+    for (const auto& [address, status] : {std::pair{setting().Plc, 8}, std::pair{stopped, 4}}) {
+      fs::remove_all(root);
+      const Installation installation = install(LibraryKind::Real, marker);
+      installation.file("Plant.prf", profile(address));
+      const RunResult result = installation.run({"Plant.prf", "PlcStatus"});
+      const std::string footer = marker == "Velkast.Prtg" ? "\r\n</Prtg>\r\n\r\n" : "\r\n";
+      EXPECT_EQ(withConnectTime(result.Out, connectTime), header + statusGroup(marker, status) + footer)
+          << marker << " " << status << ": a CPU in STOP is a value, not an error";
+    }
+  }
+}
+
+TEST_F(ProgramTest, PlcStatusGroupComesAfterTheOtherTwoUnchanged) {
+  const Installation installation = install(LibraryKind::Real);
+  installation.file("Plant.prf", profile(setting().Plc));
+  const RunResult result = installation.run({"Plant.prf", "PlcStatus", "PduParams", "Connection"});
+  const std::string twoGroups = kPrtgBothGroups.substr(0, kPrtgBothGroups.size() - std::string("\r\n</Prtg>\r\n\r\n").size());
+  EXPECT_EQ(withConnectTime(result.Out, kConnectTime[0]),
+            twoGroups + statusGroup("Velkast.Prtg", 8) + "\r\n</Prtg>\r\n\r\n");
+  EXPECT_TRUE(wellFormedXml(result.Out));
+
+  // Orion's ten channels are the first of the run: the status group does not fit behind the other two.
+  fs::remove(installation.Folder / "Velkast.Prtg");
+  installation.file("Velkast.Orion", "");
+  EXPECT_EQ(installation.run({"Plant.prf", "PlcStatus", "PduParams", "Connection"}).Out,
+            kOrionBothGroups.substr(0, kOrionBothGroups.size() - 2) + "# (SPS) Press 3: PLC-Status (6ES7 315-2EH14-0AB0 V32.9.9)\r\n\r\n");
+}
+
+TEST_F(ProgramTest, PlcStatusGroupOfAPlcThatIsNotThere) {
+  const Installation installation = install(LibraryKind::Real, "Velkast.ConText");
+  installation.file("Gone.prf", profile(setting().address(loopback::kNoPlc)));
+  const RunResult result = installation.run({"Gone.prf", "PlcStatus"});
+  EXPECT_TRUE(result.Out.starts_with("# Error: Unit Connection: SPS ")) << result.Out;
+  EXPECT_EQ(result.Out.find("PLC"), std::string::npos) << "none of the group's channels, no summary";
+}
+
+TEST_F(ProgramTest, PlcStatusGroupTheLogoWay) {
+  const Installation installation = install(LibraryKind::Real, "Velkast.ConText");
+  installation.file("Logo.prf", profile(setting().Plc, "LOGO!", "SPS-Local..: 02.00\r\nSPS-Remote.: 02.00\r\n"));
+  EXPECT_EQ(withConnectTime(installation.run({"Logo.prf", "PlcStatus"}).Out, kConnectTime[2]),
+            statusGroup("Velkast.ConText", 8) + "\r\n");
+}
+
+// The PRTG value lookup that the release ships: well-formed, with the id the
+// program writes and a state for each value it writes.
+TEST_F(ProgramTest, PrtgValueLookupMatchesWhatTheProgramWrites) {
+  const std::string lookup = contentOf(fs::path(setting().SourceDir) / "packaging/lookups/velkast.plcstatus.ovl");
+  ASSERT_TRUE(wellFormedXml(lookup)) << lookup;
+  const Installation installation = install(LibraryKind::Real);
+  installation.file("Plant.prf", profile(setting().Plc));
+  const std::string document = installation.run({"Plant.prf", "PlcStatus"}).Out;
+  EXPECT_EQ(xpath(lookup, "string(/ValueLookup/@id)"), xpath(document, "string(//Result[Channel='PLC Status']/ValueLookup)"));
+  const std::tuple<int, std::string, std::string> states[] = {{8, "Ok", "Run"}, {4, "Error", "Stop"}, {0, "Warning", "Unknown"}};
+  for (const auto& [value, state, text] : states) {
+    const std::string entry = "/ValueLookup/Lookups/SingleInt[@value='" + std::to_string(value) + "']";
+    EXPECT_EQ(xpath(lookup, "string(" + entry + "/@state)"), state) << value;
+    EXPECT_EQ(xpath(lookup, "string(" + entry + ")"), text) << value;
+  }
+  EXPECT_EQ(xpath(lookup, "count(/ValueLookup/Lookups/SingleInt)"), "3");
+}
+
 }  // namespace
 }  // namespace velkast::testing

@@ -290,5 +290,47 @@ TEST_F(StandInRun, AddressesMeanWhatAPersonReads) {
   }
 }
 
+// --- the PLC status group -----------------------------------------------------
+
+TEST_F(StandInRun, PlcStatusGroupReadsAfterTheOtherGroups) {
+  run("Kiln.prf", "Cli_ConnectTo delay=300\n", "PlcStatus PduParams");
+  const auto log = calls();
+  const std::vector<std::string> tail(log.end() - 6, log.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"Cli_GetCpInfo", "Cli_GetPlcStatus", "Cli_GetOrderCode", "Cli_GetPduLength",
+                                            "Cli_Disconnect", "Cli_Destroy"}));
+  std::smatch time;
+  ASSERT_TRUE(std::regex_search(result.Out, time, std::regex("ConText.Connect_Time ([0-9]+), <Connect Time \\(mSec\\)>")))
+      << result.Out;
+  EXPECT_GE(std::stoi(time[1]), 300) << "the connection's own time, measured around the call that connects";
+  EXPECT_TRUE(result.Out.ends_with("ConText.Negotiated_PDU_Length 480, <Negotiated PDU Length (Bytes)>\r\n"
+                                   "# (SPS) Kiln: PLC-Status (6ES7 315-2EH14-0AB0 V3.2.6)\r\n\r\n")) << result.Out;
+  const auto status = std::find(trace.begin(), trace.end(), "SPS PLC Status: OK");
+  ASSERT_NE(status, trace.end());
+  EXPECT_EQ(*(status + 1), "SPS Order Code: OK");
+}
+
+TEST_F(StandInRun, PlcStatusGroupWithFailedReads) {
+  // A failed status read is an error record, and the group has no summary ...
+  run("Kiln.prf", "Cli_GetPlcStatus result=0x00500000\n", "PlcStatus");
+  EXPECT_EQ(std::regex_replace(result.Out, std::regex("Time [0-9]+,"), "Time (ms),"),
+            "# Error: PLC Status: SPS Stand-in error 5242880\r\n"
+            "ConText.Connect_Time (ms), <Connect Time (mSec)>\r\n"
+            "ConText.Negotiated_PDU_Length 480, <Negotiated PDU Length (Bytes)>\r\n\r\n");
+  const auto log = calls();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Cli_GetOrderCode"), 0);
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "SPS PLC Status --> SPS Stand-in error 5242880"), trace.end());
+  // ... a failed order-code read is only traced: the summary leaves out the CPU.
+  run("Kiln.prf", "Cli_GetOrderCode result=0x00500000\n", "PlcStatus");
+  EXPECT_TRUE(result.Out.ends_with("# (SPS) Kiln: PLC-Status\r\n\r\n")) << result.Out;
+  EXPECT_EQ(result.Out.find("Error"), std::string::npos);
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "SPS Order Code --> SPS Stand-in error 5242880"), trace.end());
+  // A CPU in STOP, or one whose status is unknown, is a value.
+  for (const int status : {4, 0}) {
+    run("Kiln.prf", "Cli_GetPlcStatus status=" + std::to_string(status) + "\n", "PlcStatus");
+    EXPECT_TRUE(result.Out.starts_with("ConText.PLC_Status " + std::to_string(status) + ", <PLC Status (#)>\r\n"));
+    EXPECT_NE(result.Out.find("# (SPS) Kiln: PLC-Status (6ES7 315-2EH14-0AB0 V3.2.6)"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace velkast::testing

@@ -8,7 +8,8 @@
 // Keys: result=N (the call's result), connected=0|1 (the connection after a
 // connect call), flag=N (Cli_GetConnected), pdu= connections= mpi= bus=
 // (Cli_GetCpInfo), value=N (Cli_GetParam), requested= negotiated=
-// (Cli_GetPduLength), text=... (Cli_ErrorText, the rest of the line),
+// (Cli_GetPduLength), status=N (Cli_GetPlcStatus), code=... (Cli_GetOrderCode,
+// the rest of the line) and version=V1.V2.V3, text=... (Cli_ErrorText, the rest of the line),
 // fault=1 (an access violation inside the call), throw=1 (a C++ exception),
 // abort=1 (abort(), as the C library ends a process whose heap it finds
 // broken), doublefree=1 (a block freed twice, which the C library may find
@@ -60,7 +61,7 @@ Stand& stand() {
           const auto equals = word.find('=');
           if (equals == std::string::npos) continue;
           const std::string key = word.substr(0, equals);
-          if (key == "text") {  // the rest of the line
+          if (key == "text" || key == "code") {  // the rest of the line
             std::string rest;
             std::getline(words, rest);
             step[key] = word.substr(equals + 1) + rest;
@@ -172,6 +173,25 @@ STANDIN_EXPORT int32_t Cli_GetCpInfo(Handle, int32_t* info) {
   info[1] = static_cast<int32_t>(number(step, "connections", 1024));
   info[2] = static_cast<int32_t>(number(step, "mpi", 12000000));
   info[3] = static_cast<int32_t>(number(step, "bus", 187500));
+  return static_cast<int32_t>(number(step, "result", 0));
+}
+
+STANDIN_EXPORT int32_t Cli_GetPlcStatus(Handle, int32_t* status) {
+  const Step step = next("Cli_GetPlcStatus");
+  *status = static_cast<int32_t>(number(step, "status", 8));
+  return static_cast<int32_t>(number(step, "result", 0));
+}
+
+STANDIN_EXPORT int32_t Cli_GetOrderCode(Handle, char* orderCode) {
+  const Step step = next("Cli_GetOrderCode");
+  const auto code = step.find("code");
+  // The record: the order number in 21 bytes, then the version's three bytes.
+  std::memset(orderCode, 0, 24);
+  std::snprintf(orderCode, 21, "%s", code == step.end() ? "6ES7 315-2EH14-0AB0 " : code->second.c_str());
+  const auto version = step.find("version");
+  unsigned v[3] = {3, 2, 6};
+  if (version != step.end()) std::sscanf(version->second.c_str(), "%u.%u.%u", &v[0], &v[1], &v[2]);
+  for (int i = 0; i < 3; ++i) orderCode[21 + i] = static_cast<char>(v[i]);
   return static_cast<int32_t>(number(step, "result", 0));
 }
 

@@ -2,8 +2,9 @@
 // 102 of the given address, until SIGTERM or SIGINT, or until the optional run
 // time (seconds) is over. Prints one line once it listens; SIGUSR1 prints the
 // number of clients connected; the last line says how many were still connected.
+// With "stop" its CPU is in STOP, else in RUN.
 //
-//   plcsim ADDRESS [SECONDS]
+//   plcsim ADDRESS [SECONDS] [stop]
 #include <signal.h>
 
 #include <cerrno>
@@ -21,6 +22,7 @@ int Srv_StartTo(S7Object server, const char* address);
 int Srv_Stop(S7Object server);
 int Srv_GetStatus(S7Object server, int* serverStatus, int* cpuStatus, int* clientsCount);
 int Srv_ErrorText(int error, char* text, int textLength);
+int Srv_SetCpuStatus(S7Object server, int cpuStatus);
 }
 
 namespace {
@@ -34,8 +36,10 @@ int clientCount(S7Object server) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool stopped = argc >= 3 && std::string(argv[argc - 1]) == "stop";
+  if (stopped) --argc;
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: plcsim ADDRESS [SECONDS]\n");
+    std::fprintf(stderr, "usage: plcsim ADDRESS [SECONDS] [stop]\n");
     return 2;
   }
   const std::string address = argv[1];
@@ -58,6 +62,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   S7Object server = Srv_Create();
+  constexpr int kCpuRun = 0x08, kCpuStop = 0x04;
+  Srv_SetCpuStatus(server, stopped ? kCpuStop : kCpuRun);
   const int started = Srv_StartTo(server, address.c_str());
   if (started != 0) {
     char text[256] = {};
@@ -66,7 +72,7 @@ int main(int argc, char** argv) {
     Srv_Destroy(&server);
     return 1;
   }
-  std::printf("plcsim: listening on %s:102\n", address.c_str());
+  std::printf("plcsim: listening on %s:102, CPU in %s\n", address.c_str(), stopped ? "STOP" : "RUN");
   std::fflush(stdout);
 
   const std::time_t deadline = seconds > 0 ? std::time(nullptr) + seconds : 0;
