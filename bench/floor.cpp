@@ -1,16 +1,22 @@
 // The floor a sensor run cannot go below: the same Snap7 calls as a traced
 // velkast run, the same PRTG channels printed, and nothing else (no profile,
-// no installation lookup, no trace).   floor ADDRESS
+// no installation lookup, no trace).   floor ADDRESS [wait|status]
+// "wait" ends with the one-second wait of an untraced run; "status" adds the
+// PLC status group's reads and channels.
 #include <dlfcn.h>
+
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 using Handle = uintptr_t;
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  if (argc != 2 && argc != 3) return 2;
+  const std::string mode = argc == 3 ? argv[2] : "";
   std::string folder = argv[0];
   folder = folder.substr(0, folder.rfind('/') + 1);
   void* lib = dlopen((folder + "libsnap7.so").c_str(), RTLD_NOW);
@@ -25,6 +31,8 @@ int main(int argc, char** argv) {
   auto cpInfo = reinterpret_cast<int (*)(Handle, int*)>(dlsym(lib, "Cli_GetCpInfo"));
   auto param = reinterpret_cast<int (*)(Handle, int, void*)>(dlsym(lib, "Cli_GetParam"));
   auto disconnect = reinterpret_cast<int (*)(Handle)>(dlsym(lib, "Cli_Disconnect"));
+  auto plcStatus = reinterpret_cast<int (*)(Handle, int*)>(dlsym(lib, "Cli_GetPlcStatus"));
+  auto orderCode = reinterpret_cast<int (*)(Handle, char*)>(dlsym(lib, "Cli_GetOrderCode"));
 
   Handle client = create();
   setType(client, 1);
@@ -56,8 +64,25 @@ int main(int argc, char** argv) {
     if (*units[n - 2]) std::printf("<Unit>Custom</Unit>\r\n<CustomUnit>%s</CustomUnit>\r\n", units[n - 2]);
     std::printf("<Value>%d</Value></Result>\r\n", buffer[0] | buffer[1] << 8);
   }
+  if (mode == "status") {
+    int status = 0;
+    char code[24] = {};
+    if (plcStatus(client, &status) == 0 && orderCode(client, code) == 0) {
+      std::printf("\r\n<Result><Channel>PLC Status</Channel>\r\n<ValueLookup>velkast.plcstatus</ValueLookup>\r\n"
+                  "<Value>%d</Value></Result>\r\n", status);
+      std::printf("\r\n<Result><Channel>Connect Time</Channel>\r\n<Unit>TimeResponse</Unit>\r\n<Value>1</Value></Result>\r\n");
+      pdu(client, &requested, &negotiated);
+      std::printf("\r\n<Result><Channel>Negotiated PDU Length</Channel>\r\n<Unit>Custom</Unit>\r\n"
+                  "<CustomUnit>Bytes</CustomUnit>\r\n<Value>%d</Value></Result>\r\n", negotiated);
+      std::printf("\r\n<Text>(SPS) : PLC-Status (%.20s V%d.%d.%d)</Text>\r\n", code, code[21], code[22], code[23]);
+    }
+  }
   std::printf("\r\n</Prtg>\r\n\r\n");
   disconnect(client);
   destroy(&client);
+  if (mode == "wait") {
+    std::fflush(stdout);
+    usleep(1000 * 1000);
+  }
   return 0;
 }

@@ -85,11 +85,21 @@ for name in names:
     if name == "floor":
         continue
     r = row[name]
-    shown_wall = "" if "untraced" in name else f"{ratio(r['wall'], f['wall']):.3f}"
+    waits = "untraced" in name or "wait" in name  # its wall time holds the one-second wait
+    shown_wall = "" if waits else f"{ratio(r['wall'], f['wall']):.3f}"
     lines.append(f"| {name} | {shown_wall} | {ratio(r['cpu'], f['cpu']):.3f} | {ratio(r['rss'], f['rss']):.3f} |")
+if "floor + wait" in row:
+    w = row["floor + wait"]
+    lines += ["", "| against the floor that makes the same final wait | CPU |", "|---|---:|"]
+    lines += [f"| {name} / floor + wait | {ratio(row[name]['cpu'], w['cpu']):.3f} |" for name in names if "untraced" in name]
+if "velkast traced + status" in row and "floor + status" in row:
+    group = row["velkast traced + status"]["cpu"] - row["velkast traced"]["cpu"]
+    requests = row["floor + status"]["cpu"] - f["cpu"]
+    lines += ["", f"The PLC status group costs velkast {group:.3f} ms of CPU; its two extra requests cost the floor "
+              f"{requests:.3f} ms."]
 lines += [
     "", "Targets: a traced run within 1.15 times the floor's wall and CPU time, an untraced run within 1.10 times",
-    "its CPU time.", "",
+    "its CPU time; the status group no more than its two extra requests.", "",
 ]
 open(out, "w").write("\n".join(lines))
 print("\n".join(lines))

@@ -46,6 +46,22 @@ wine_init() {
   "$(wine_program)" wineboot --init >/dev/null 2>&1 < /dev/null || true
 }
 
+# Starts plcsim in the background on ADDRESS, for an hour at most, with its
+# output in LOG, and waits until it listens; sets plcsim_pid. Fails, with
+# plcsim's output, when it does not listen within five seconds.
+start_plcsim() {  # start_plcsim PLCSIM ADDRESS LOG [stop]
+  "$1" "$2" 3600 ${4:-} > "$3" 2>&1 < /dev/null &
+  plcsim_pid=$!
+  for _ in $(seq 50); do
+    grep -q listening "$3" 2>/dev/null && return 0
+    kill -0 "$plcsim_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$3" >&2
+  echo "plcsim did not listen on $2" >&2
+  return 1
+}
+
 # Runs a command where it may listen on port 102: as root directly, otherwise
 # in a user and network namespace of its own with loopback up.
 as_plc_host() {
