@@ -35,6 +35,9 @@ void tracePduLengths(RunState& state) {
 int32_t parseHex4(std::string_view text) {
   if (text.starts_with('$')) text = text.substr(1, 4);
   if (text.size() != 4) return 0;
+  // A digit counts as its place in this string, 1 to 15. "0" is not in it, so
+  // it counts 0, as does any character that is no hexadecimal digit: the
+  // TSAP texts of old profiles rely on that, and no error is reported.
   static constexpr std::string_view digits = "123456789ABCDEF";
   int32_t value = 0;
   for (const char c : text) {

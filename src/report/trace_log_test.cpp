@@ -87,17 +87,26 @@ TEST(DumpLine, ShownCharactersAndPartialLines) {
   EXPECT_EQ(dumpLine(shown, 12).substr(54), " $-_zZ9.....");
 }
 
-TEST(DumpLine, LineCountsFollowTheByteCount) {
-  const auto linesFor = [](int32_t count) {
-    std::vector<uint8_t> block(64, 'a');
-    std::string lines;
-    for (int32_t start = 0; start < count; start += 16)
-      lines += dumpLine(block.data() + start, std::min<int32_t>(16, count - start)) + "\n";
-    return std::count(lines.begin(), lines.end(), '\n');
-  };
-  EXPECT_EQ(linesFor(16), 1);
-  EXPECT_EQ(linesFor(17), 2);
-  EXPECT_EQ(linesFor(0), 0);
+TEST_F(TraceFolder, DumpsOfSixteenSeventeenAndNoBytes) {
+  RunState state;
+  ASSERT_TRUE(openTrace(state, home.string()));
+  state.TraceOn = true;
+  const std::vector<uint8_t> block(17, 'a');
+  dumpHex(state, block.data(), 16);
+  trace(state, "--");
+  dumpHex(state, block.data(), 17);
+  trace(state, "--");
+  dumpHex(state, block.data(), 0);
+  dumpHex(state, block.data(), -1);
+  closeTrace(state);
+  const std::string full = "DMP 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61   aaaaaaaaaaaaaaaa";
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            full,
+                            "--",
+                            full,
+                            "DMP 61                                                a",
+                            "--",
+                        }));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ enum class RunEnd {
   Normal,       // header, records, footer (one second's wait, unless traced)
 };
 
-// Steps 1 to 3: the fixed starting values and the argument line.
+// The run's start: its fixed starting values and the argument line.
 void startRun(RunState& state, const std::vector<std::string>& arguments) {
   state.TraceOn = false;
   state.Profile.ConnectionType = 1;
@@ -84,9 +84,10 @@ bool startClient(RunState& state, const RunSetting& setting) {
 }
 
 // Reads the PLC clock; false when the read faulted or raised an exception.
-// Its result code is not examined: after a failure code the clock stays zero.
 bool readPlcClock(RunState& state) {
   try {
+    // The clock only feeds the trace, so its result code is not examined: after
+    // a failure code the clock keeps its zero, which the trace shows as such.
     state.Client->plcDateTime(state.PlcClock);
     return true;
   } catch (...) {
@@ -94,8 +95,8 @@ bool readPlcClock(RunState& state) {
   }
 }
 
-// Steps 13 and 14: the connection and the measurements. Fatal when the run
-// ended through abortRun.
+// The connection and the measurements, up to the disconnect. Fatal when the
+// run ended through abortRun.
 RunEnd pollPlc(RunState& state) {
   if (!connectPlc(state)) return RunEnd::Normal;
   state.ErrorFlag = false;
@@ -105,7 +106,8 @@ RunEnd pollPlc(RunState& state) {
       abortRun(state, "Error 1008: SPS Date/Time failed...");
       return RunEnd::Fatal;
     }
-    // The date and the first five characters of the time: "18.01.22 13:05".
+    // "DD.MM.YY hh:mm:ss" cut to its date and the first five characters of
+    // its time, hours and minutes: "18.01.22 13:05".
     trace(state, "PDU Date/Time: " + formatDateTime(state.PlcClock).substr(0, 14));
   }
   if (hasSwitch(state.ArgumentLine, kPduSwitch)) {
@@ -198,7 +200,10 @@ std::string paramsText(std::string_view argumentLine, std::string_view profileLa
   text = text.substr(0, text.find(" #"));
   text = text.substr(0, text.find(" ("));
   if (text.starts_with("(Par")) return {};
-  if (text.starts_with(kTraceSwitch)) return std::string(profileLabel) + std::string(text.substr(12, 99));
+  // The profile's label stands in for the switch's 12 characters; what follows
+  // them is kept, at most 99 characters, the length of a profile's text.
+  if (text.starts_with(kTraceSwitch))
+    return std::string(profileLabel) + std::string(text.substr(kTraceSwitch.size(), 99));
   return std::string(text);
 }
 

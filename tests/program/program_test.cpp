@@ -82,29 +82,55 @@ const std::string kConTextBothGroups =
     "# (SPS) Press 3: Connection-Parameter(s)\r\n"
     "\r\n";
 
-const std::vector<std::string> kParamDumps = [] {
-  const std::pair<const char*, const char*> firstLines[] = {
-      {"02", "66 00"}, {"03", "EE 02"}, {"04", "0A 00"}, {"05", "B8 0B"}, {"06", "64 00"},
-      {"07", "00 01"}, {"08", "00 00"}, {"09", "00 01"}, {"10", "E0 01"},
-  };
-  const std::string zeros16 = "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................";
-  std::vector<std::string> messages;
-  for (const auto& [number, bytes] : firstLines) {
-    messages.push_back("SPS Get Param: OK");
-    messages.push_back(std::string("DMP Param.: ") + number);
-    std::string first = std::string("DMP ") + bytes + " 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ";
-    const std::string b = bytes;
-    const auto shown = [](const std::string& hex) {
-      const int v = std::stoi(hex, nullptr, 16);
-      return (std::isalnum(v) && v < 128) || v == ' ' || v == '$' || v == '-' || v == '_' ? static_cast<char>(v) : '.';
-    };
-    first += std::string{shown(b.substr(0, 2)), shown(b.substr(3, 2))} + "..............";
-    messages.push_back(first);
-    messages.push_back("DMP " + zeros16);
-    messages.push_back("DMP 00 00 00 00 00 00 00 00 " + std::string(24, ' ') + "  ........");
-  }
-  return messages;
-}();
+// What a traced run writes for each connection parameter of the simulated
+// PLC: its number, then the first 40 bytes of the parameter buffer.
+const std::vector<std::string> kParamDumps = {
+    "SPS Get Param: OK",
+    "DMP Param.: 02",
+    "DMP 66 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   f...............",
+    "DMP 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00                           ........",
+    "SPS Get Param: OK",
+    "DMP Param.: 03",
+    "DMP EE 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00                           ........",
+    "SPS Get Param: OK",
+    "DMP Param.: 04",
+    "DMP 0A 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00                           ........",
+    "SPS Get Param: OK",
+    "DMP Param.: 05",
+    "DMP B8 0B 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00                           ........",
+    "SPS Get Param: OK",
+    "DMP Param.: 06",
+    "DMP 64 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   d...............",
+    "DMP 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00                           ........",
+    "SPS Get Param: OK",
+    "DMP Param.: 07",
+    "DMP 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00                           ........",
+    "SPS Get Param: OK",
+    "DMP Param.: 08",
+    "DMP 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00                           ........",
+    "SPS Get Param: OK",
+    "DMP Param.: 09",
+    "DMP 00 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00                           ........",
+    "SPS Get Param: OK",
+    "DMP Param.: 10",
+    "DMP E0 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00   ................",
+    "DMP 00 00 00 00 00 00 00 00                           ........",
+};
 
 struct ProgramTest : ::testing::Test {
   TempFolder temp;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <thread>
 
 #include "product.h"
@@ -116,18 +115,17 @@ TEST_F(WindowsRun, SecondTracedRunWhileTheFirstHoldsTheTrace) {
   Installation installation(root / "install", LibraryKind::StandIn);
   installation.file("Velkast.Prtg", "");
   installation.file("W.prf", profile());
-  // The first run waits inside its connect call while it holds the trace file.
-  auto first = std::async(std::launch::async, [&] {
-    return installation.runWith(
-        {.Arguments = {"W.prf", "PduParams", "Profiler.Prf"}, .Script = "Cli_ConnectTo delay=4000\n"});
-  });
-  const fs::path trace = installation.Folder / "Profiler.Trc";
-  for (int i = 0; i < 200 && !fs::exists(trace); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(fs::exists(trace)) << "the first run holds its trace file";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The first run waits inside its connect call while it holds the trace file:
+  // the stand-in logs the call before it waits.
+  const fs::path log = root / "calls.log";
+  const auto first = installation.start(
+      {.Arguments = {"W.prf", "PduParams", "Profiler.Prf"}, .Script = "Cli_ConnectTo delay=4000\n", .Log = log});
+  for (int i = 0; i < 800 && velkast::testing::contentOf(log).find("Cli_ConnectTo") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  ASSERT_NE(velkast::testing::contentOf(log).find("Cli_ConnectTo"), std::string::npos) << "the first run connects";
   const RunResult second = installation.run({"W.prf", "PduParams", "Profiler.Prf"});
   EXPECT_EQ(second.Out, "* Trace-File failed...\r\n");
-  const RunResult firstResult = first.get();
+  const RunResult firstResult = first->finish();
   EXPECT_EQ(firstResult.Out.substr(0, 10), "\r\n<Prtg>\r\n");
   const std::string after = installation.read("Profiler.Trc");
   EXPECT_NE(after.find("QIB Velkast Ver 3.2 / 18.01.22\r\n"), std::string::npos) << "the first run's trace is whole";
