@@ -1,14 +1,24 @@
 # The Snap7 S7 library, built as a shared library from the sources that
-# scripts/fetch-snap7 unpacks under the build tree. The product never links it:
-# it is copied beside the velkast binary and loaded at run time.
-set(SNAP7_DIR "${CMAKE_SOURCE_DIR}/build/_deps/snap7" CACHE PATH "Unpacked Snap7 sources")
+# scripts/fetch-snap7 unpacks into this build tree and patches with
+# patches/snap7. The product never links it: it is copied beside the velkast
+# binary and loaded at run time.
+set(SNAP7_DIR "${CMAKE_BINARY_DIR}/_deps/snap7" CACHE PATH "Unpacked and patched Snap7 sources")
+# A build tree configured before kept the shared folder of all builds: use its own.
+if(SNAP7_DIR STREQUAL "${CMAKE_SOURCE_DIR}/build/_deps/snap7")
+  set(SNAP7_DIR "${CMAKE_BINARY_DIR}/_deps/snap7" CACHE PATH "Unpacked and patched Snap7 sources" FORCE)
+endif()
+
+# A changed, added or removed patch configures anew, and so fetches and patches anew.
+file(GLOB snap7_patches CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/patches/snap7/*.patch")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  "${CMAKE_SOURCE_DIR}/scripts/fetch-snap7" ${snap7_patches})
 
 execute_process(
   COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/fetch-snap7" "${SNAP7_DIR}"
   RESULT_VARIABLE snap7_fetch_result)
 if(NOT snap7_fetch_result EQUAL 0)
-  message(FATAL_ERROR "Snap7 sources could not be fetched or failed their integrity check "
-                      "(see the fetch-snap7 message above); the build stops here.")
+  message(FATAL_ERROR "Snap7 sources could not be fetched, failed their integrity check or a patch "
+                      "did not apply (see the fetch-snap7 message above); the build stops here.")
 endif()
 
 file(GLOB snap7_sources CONFIGURE_DEPENDS
@@ -34,4 +44,3 @@ else()
   find_package(Threads REQUIRED)
   target_link_libraries(snap7 PRIVATE Threads::Threads)
 endif()
-set(SNAP7_LICENSE "${SNAP7_DIR}/lgpl-3.0.txt")
