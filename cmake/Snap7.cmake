@@ -32,6 +32,14 @@ add_library(snap7 SHARED ${snap7_sources})
 target_include_directories(snap7 PRIVATE
   "${SNAP7_DIR}/src/sys" "${SNAP7_DIR}/src/core" "${SNAP7_DIR}/src/lib")
 target_compile_options(snap7 PRIVATE -w)
+# The sanitizer build instruments the library too: a fault a peer triggers in it
+# shows there. Alignment is left unchecked: Snap7 reads and writes its wire
+# structures through casts at odd offsets everywhere (harmless on x86 and ARMv8).
+if(VELKAST_SANITIZE)
+  target_compile_options(snap7 PRIVATE -fsanitize=address,undefined -fno-sanitize-recover=undefined
+                                       -fno-sanitize=alignment -fno-omit-frame-pointer)
+  target_link_options(snap7 PRIVATE -fsanitize=address,undefined)
+endif()
 set_target_properties(snap7 PROPERTIES
   OUTPUT_NAME snap7
   RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
