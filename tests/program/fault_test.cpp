@@ -7,8 +7,20 @@
 // library alone, not through any deadline of the run.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/ip_icmp.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -140,6 +152,142 @@ INSTANTIATE_TEST_SUITE_P(Modes, FaultTest, ::testing::ValuesIn(kFaults),
                            std::replace(name.begin(), name.end(), '-', '_');
                            return name;
                          });
+
+// A network namespace of the test's own with loopback up, left again when destroyed.
+class OwnNetwork {
+ public:
+  // Empty when entered, otherwise why the test cannot have one.
+  std::string enter() {
+    previous_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (previous_ < 0) return std::string("cannot open /proc/self/ns/net: ") + std::strerror(errno);
+    if (unshare(CLONE_NEWNET) != 0) return std::string("cannot make a network namespace: ") + std::strerror(errno);
+    entered_ = true;
+    if (std::system("ip link set lo up") != 0) return "cannot bring loopback up (ip from iproute2)";
+    return {};
+  }
+  ~OwnNetwork() {
+    if (entered_ && setns(previous_, CLONE_NEWNET) != 0) std::abort();  // the tests after it need the network back
+    if (previous_ >= 0) close(previous_);
+  }
+
+ private:
+  int previous_ = -1;
+  bool entered_ = false;
+};
+
+// Whether an ICMP echo to `address` gets its reply within `ms` (a raw socket: root only).
+bool echoAnswered(const std::string& address, int ms) {
+  const int fd = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+  if (fd < 0) throw std::runtime_error(std::string("no raw ICMP socket: ") + std::strerror(errno));
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+  icmphdr echo{};
+  echo.type = ICMP_ECHO;
+  echo.un.echo.id = htons(static_cast<uint16_t>(getpid()));
+  echo.un.echo.sequence = htons(1);
+  const auto* words = reinterpret_cast<const uint16_t*>(&echo);
+  uint32_t sum = 0;
+  for (std::size_t i = 0; i < sizeof echo / 2; ++i) sum += words[i];
+  sum = (sum >> 16) + (sum & 0xFFFF);
+  echo.checksum = static_cast<uint16_t>(~(sum + (sum >> 16)));
+  bool answered = false;
+  if (sendto(fd, &echo, sizeof echo, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == sizeof echo) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    pollfd p{fd, POLLIN, 0};
+    while (!answered && std::chrono::steady_clock::now() < end && poll(&p, 1, 50) >= 0) {
+      uint8_t packet[256];
+      if (!(p.revents & POLLIN) || recv(fd, packet, sizeof packet, 0) < 20 + 8) continue;
+      const auto* reply = reinterpret_cast<const icmphdr*>(packet + (packet[0] & 0x0F) * 4);
+      answered = reply->type == ICMP_ECHOREPLY && reply->un.echo.id == echo.un.echo.id;
+    }
+  }
+  close(fd);
+  return answered;
+}
+
+// Under Wine the sockets and the ICMP echoes of a program are made by the Wine
+// server's processes, in the network namespace they started in. The run in the
+// test's own namespace gets a server of its own there: it uses a copy of the
+// prefix (hard links, the registry copied), which no server serves yet.
+class OwnWineServer {
+ public:
+  explicit OwnWineServer(const fs::path& folder) {
+    const char* prefix = std::getenv("WINEPREFIX");
+    previous_ = prefix ? prefix : (fs::path(std::getenv("HOME")) / ".wine").string();
+    copy_ = folder / "wine-prefix";
+    fs::remove_all(copy_);
+    // Symbolic links stay links: dosdevices/z: leads to the root folder.
+    fs::copy(previous_, copy_,
+             fs::copy_options::recursive | fs::copy_options::create_hard_links | fs::copy_options::copy_symlinks);
+    for (const char* registry : {"system.reg", "user.reg", "userdef.reg"}) {
+      if (!fs::exists(fs::path(previous_) / registry)) continue;
+      fs::remove(copy_ / registry);
+      fs::copy_file(fs::path(previous_) / registry, copy_ / registry);
+    }
+    setenv("WINEPREFIX", copy_.c_str(), 1);
+  }
+  ~OwnWineServer() {
+    const fs::path server = fs::path(setting().Runner).parent_path() / "wineserver";
+    std::system(("'" + (fs::exists(server) ? server.string() : std::string("wineserver")) + "' -k").c_str());
+    if (prefixWasSet_) setenv("WINEPREFIX", previous_.c_str(), 1);
+    else unsetenv("WINEPREFIX");
+    fs::remove_all(copy_);
+  }
+
+ private:
+  std::string previous_;
+  bool prefixWasSet_ = std::getenv("WINEPREFIX") != nullptr;
+  fs::path copy_;
+};
+
+// A PLC behind a firewall that drops ICMP but passes TCP port 102: the run
+// connects and reads every channel, as when ICMP passes. Snap7 for Windows
+// once sent an ICMP echo before each connection and gave up without its reply
+// ("TCP : Unreachable peer"); the POSIX build never pinged.
+TEST(IcmpDropped, ConnectsAndReadsEveryChannel) {
+  const fs::path root = fs::temp_directory_path() / "velkast-icmp-dropped";
+  fs::remove_all(root);
+  const std::string profileText = "IP-Addr....: ADDRESS\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-Type...: S7 - 300\r\n"
+                                  "SPS-ConTyp.: PG\r\nDescription: Behind a firewall\r\n";
+  const auto runAgainst = [&](const std::string& address) {
+    Installation installation(root / "install", LibraryKind::Real);
+    installation.file("Velkast.ConText", "");
+    std::string text = profileText;
+    text.replace(text.find("ADDRESS"), 7, address);
+    installation.file("F.prf", text);
+    return installation.run({"F.prf", "PduParams", "Connection"});
+  };
+  // The document of a run whose ICMP passes, against the suite's simulated PLC.
+  const RunResult passing = runAgainst(setting().Plc);
+  ASSERT_EQ(passing.Out.find("Error"), std::string::npos) << passing.Out;
+
+  OwnNetwork network;
+  const std::string why = network.enter();
+  if (why.rfind("cannot make a network namespace", 0) == 0 && std::getenv("CI") == nullptr) {
+    GTEST_SKIP() << "needs a network namespace of its own (root, or CAP_SYS_ADMIN): " << why;
+  }
+  ASSERT_EQ(why, "");
+  const std::string address = setting().address(loopback::kFirstOwnPeer);
+  BackgroundProgram plc({setting().PlcSim, address, "300"});
+  ASSERT_TRUE(echoAnswered(address, 2000)) << "loopback answers ICMP echoes before the rule";
+  ASSERT_EQ(std::system(("iptables -w -A OUTPUT -p icmp -d " + address + " -j DROP").c_str()), 0)
+      << "iptables cannot drop ICMP in the test's network namespace";
+  ASSERT_FALSE(echoAnswered(address, 1000)) << "the rule drops ICMP echoes to " << address;
+
+  std::unique_ptr<OwnWineServer> wine;
+  if (!setting().Runner.empty()) wine = std::make_unique<OwnWineServer>(root);
+  const RunResult dropped = runAgainst(address);
+  wine.reset();
+  plc.stop();
+
+  EXPECT_EQ(dropped.ExitCode, 0);
+  EXPECT_EQ(dropped.Out, passing.Out) << "every channel, as when ICMP passes";
+  EXPECT_NE(dropped.Out.find("ConText.Initial_Pdu_length_request 480,"), std::string::npos) << dropped.Out;
+  std::printf("[ icmp     ] ICMP to %s dropped: %.2f s, %s\n", address.c_str(), dropped.Seconds,
+              dropped.Out == passing.Out ? "every channel read" : "not every channel read");
+  fs::remove_all(root);
+}
 
 }  // namespace
 }  // namespace velkast::testing
