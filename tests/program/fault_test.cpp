@@ -7,6 +7,7 @@
 // library alone, not through any deadline of the run.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/ip_icmp.h>
@@ -14,11 +15,11 @@
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <arpa/inet.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -60,9 +61,17 @@ int boundMilliseconds(const Fault& fault, bool logo, bool traced) {
   return bound + (traced ? 0 : kFinalWait);
 }
 
-bool wellFormedXml(const fs::path& file) {
-  const std::string command = "xmllint --noout '" + file.string() + "' 2>/dev/null";
-  return std::system(command.c_str()) == 0;
+// What xmllint says against the file; empty when the file is well-formed XML.
+std::string xmlComplaint(const fs::path& file) {
+  const std::string command = "xmllint --noout '" + file.string() + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::string("cannot start xmllint: ") + std::strerror(errno);
+  std::string text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+  const int status = pclose(pipe);
+  if (status == 0) return {};
+  return text.empty() ? "xmllint ended with status " + std::to_string(status) : text;
 }
 
 class FaultTest : public ::testing::TestWithParam<Fault> {};
@@ -112,7 +121,7 @@ TEST_P(FaultTest, EndsByItselfWithACompleteDocument) {
     if (std::string(c.Marker) == "Velkast.Prtg") {
       EXPECT_TRUE(result.Out.ends_with("\r\n</Prtg>\r\n\r\n")) << label << "\n" << result.Out;
       std::ofstream(root / "document.xml", std::ios::binary) << result.Out;
-      EXPECT_TRUE(wellFormedXml(root / "document.xml")) << label << "\n" << result.Out;
+      EXPECT_EQ(xmlComplaint(root / "document.xml"), "") << label << "\n" << result.Out;
     } else {
       EXPECT_TRUE(result.Out.ends_with("\r\n\r\n")) << label << ": the footer's empty line ends it";
     }
