@@ -104,7 +104,7 @@ TEST_P(FaultTest, EndsByItselfWithACompleteDocument) {
 
     EXPECT_EQ(result.ExitCode, 0) << label;
     const std::string record =
-        fault.FailingStep ? std::string(fault.FailingStep) + ": SPS " + (fault.Text ? fault.Text : "") : "SPS ";
+        fault.FailingStep ? std::string(fault.FailingStep) + ": SPS " + (fault.Text ? fault.Text : "") : ": SPS ";
     const std::size_t recordAt = result.Out.find(record);
     EXPECT_EQ(result.Out.find("LIB : Error getting text"), std::string::npos) << label;
     if (fault.FailingStep) {
