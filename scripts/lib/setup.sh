@@ -2,7 +2,7 @@
 # host of simulated PLCs. Sourced, not run.
 
 packages=(cmake ninja-build g++ libgtest-dev googletest g++-mingw-w64-x86-64-posix wine64 libxml2-utils
-          clang libclang-rt-14-dev hyperfine time python3 iproute2 make)
+          clang libclang-rt-14-dev hyperfine time python3 iproute2 make patch iptables)
 
 # Installs the Debian packages that are not there yet.
 install_missing() {

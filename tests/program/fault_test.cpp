@@ -1,10 +1,27 @@
 // Runs against a PLC that misbehaves (faultpeer): whatever the peer does, the
 // run ends by itself with exit code 0, a complete document in its dialect with
 // the library's error text and no summary, within the time the library's
-// time-outs and the run's own waits add up to.
+// time-outs and the run's own waits add up to. The attacks on Snap7 itself
+// (fragment bombs, endless SZL slices, junk that stalled its purge, slow
+// fragments, short SZL answers) end so through the project's patches to the
+// library alone, not through any deadline of the run.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/ip_icmp.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -26,8 +43,9 @@ constexpr int kFinalWait = 1000;   // the run's last wait, left out when traced
 
 struct Fault {
   const char* Mode;
-  const char* FailingStep;  // the error record's operation
+  const char* FailingStep;  // the error record's operation; nullptr: no step fails, every channel is read
   int Index;                // the peer listens on host kFirstFaultPeer + Index of the block
+  const char* Text;         // the library's error text in the record, where the mode decides it
 };
 
 void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.Mode; }
@@ -36,16 +54,24 @@ void PrintTo(const Fault& fault, std::ostream* out) { *out << fault.Mode; }
 // and one receive; the S7 way tries twice with the retry wait between; a
 // failure after the connection costs one receive time-out more.
 int boundMilliseconds(const Fault& fault, bool logo, bool traced) {
-  const bool inConnection = std::string(fault.FailingStep) == "Unit Connection";
+  const bool inConnection = fault.FailingStep && std::string(fault.FailingStep) == "Unit Connection";
   const int attempts = inConnection && !logo ? 2 : 1;
   int bound = attempts * (kPing + kReceive) + (attempts - 1) * kRetryWait;
   if (!inConnection) bound += kReceive;
   return bound + (traced ? 0 : kFinalWait);
 }
 
-bool wellFormedXml(const fs::path& file) {
-  const std::string command = "xmllint --noout '" + file.string() + "' 2>/dev/null";
-  return std::system(command.c_str()) == 0;
+// What xmllint says against the file; empty when the file is well-formed XML.
+std::string xmlComplaint(const fs::path& file) {
+  const std::string command = "xmllint --noout '" + file.string() + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::string("cannot start xmllint: ") + std::strerror(errno);
+  std::string text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+  const int status = pclose(pipe);
+  if (status == 0) return {};
+  return text.empty() ? "xmllint ended with status " + std::to_string(status) : text;
 }
 
 class FaultTest : public ::testing::TestWithParam<Fault> {};
@@ -77,23 +103,32 @@ TEST_P(FaultTest, EndsByItselfWithACompleteDocument) {
     const RunResult result = installation.run(arguments);
 
     EXPECT_EQ(result.ExitCode, 0) << label;
-    const std::string record = std::string(fault.FailingStep) + ": SPS ";
+    const std::string record =
+        fault.FailingStep ? std::string(fault.FailingStep) + ": SPS " + (fault.Text ? fault.Text : "") : ": SPS ";
     const std::size_t recordAt = result.Out.find(record);
-    EXPECT_NE(recordAt, std::string::npos) << label << "\n" << result.Out;
     EXPECT_EQ(result.Out.find("LIB : Error getting text"), std::string::npos) << label;
-    EXPECT_EQ(result.Out.find("PDU-Parameters (PDU)"), std::string::npos) << label << ": no summary";
-    EXPECT_EQ(result.Out.find("Connection-Parameter(s)"), std::string::npos) << label << ": no summary";
+    if (fault.FailingStep) {
+      EXPECT_NE(recordAt, std::string::npos) << label << ": the record " << record << "\n" << result.Out;
+      EXPECT_EQ(result.Out.find("PDU-Parameters (PDU)"), std::string::npos) << label << ": no summary";
+      EXPECT_EQ(result.Out.find("Connection-Parameter(s)"), std::string::npos) << label << ": no summary";
+    } else {
+      EXPECT_EQ(recordAt, std::string::npos) << label << ": no error record\n" << result.Out;
+      EXPECT_NE(result.Out.find("Max PDU Length"), std::string::npos) << label << ": the CP limits";
+      EXPECT_NE(result.Out.find("2048"), std::string::npos) << label << ": plcsim's PDU limit";
+      EXPECT_NE(result.Out.find("PDU-Parameters (PDU)"), std::string::npos) << label << ": the PDU summary";
+      EXPECT_NE(result.Out.find("Connection-Parameter(s)"), std::string::npos) << label << ": the connection summary";
+    }
     if (std::string(c.Marker) == "Velkast.Prtg") {
       EXPECT_TRUE(result.Out.ends_with("\r\n</Prtg>\r\n\r\n")) << label << "\n" << result.Out;
       std::ofstream(root / "document.xml", std::ios::binary) << result.Out;
-      EXPECT_TRUE(wellFormedXml(root / "document.xml")) << label << "\n" << result.Out;
+      EXPECT_EQ(xmlComplaint(root / "document.xml"), "") << label << "\n" << result.Out;
     } else {
       EXPECT_TRUE(result.Out.ends_with("\r\n\r\n")) << label << ": the footer's empty line ends it";
     }
     const double bound = boundMilliseconds(fault, c.Logo, c.Traced) / 1000.0;
     // A loose upper bound: half as much again, and time to start the process.
     EXPECT_LT(result.Seconds, bound * 1.5 + 3.0) << label << " (bound " << bound << " s)";
-    const std::string shown = recordAt == std::string::npos
+    const std::string shown = !fault.FailingStep || recordAt == std::string::npos
                                   ? std::string("(no error record)")
                                   : result.Out.substr(recordAt, result.Out.find_first_of("<\r", recordAt) - recordAt);
     std::printf("[ fault    ] %-40s %6.2f s (bound %5.2f s) %s\n", label.c_str(), result.Seconds, bound, shown.c_str());
@@ -101,14 +136,167 @@ TEST_P(FaultTest, EndsByItselfWithACompleteDocument) {
   fs::remove_all(root);
 }
 
+constexpr const char* kBadPdu = "ISO : Bad PDU format";
+constexpr const char* kRecvTimedOut = "ISO : An error occurred during recv TCP : Connection timed out";
+
 const Fault kFaults[] = {
     {"silent", "Unit Connection", 0}, {"close", "Unit Connection", 1},     {"reset", "Unit Connection", 2},
     {"stall", "CP Info", 3},          {"random", "Unit Connection", 4},    {"truncated", "Unit Connection", 5},
     {"oversized", "CP Info", 6},
+    // The attacks on Snap7 1.4 that its patches turn into the library's own errors.
+    {"fragments", "Unit Connection", 7, "ISO : The sum of fragments data exceded maximum packet size"},
+    {"szl-slices", "CP Info", 8, "CLI : Invalid data size received"},
+    {"junk-at-connect", "Unit Connection", 9, kBadPdu},
+    {"junk-at-disconnect", nullptr, 10},
+    {"slow-fragments", "Unit Connection", 11, kRecvTimedOut},
+    {"szl-length-0", "CP Info", 12, kBadPdu},
+    {"szl-length-3", "CP Info", 13, kBadPdu},
+    {"szl-length-4", "CP Info", 14, kBadPdu},
+    {"szl-length-5", "CP Info", 15, kBadPdu},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, FaultTest, ::testing::ValuesIn(kFaults),
-                         [](const auto& info) { return std::string(info.param.Mode); });
+                         [](const auto& info) {
+                           std::string name = info.param.Mode;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+// A network namespace of the test's own with loopback up, left again when destroyed.
+class OwnNetwork {
+ public:
+  // Empty when entered, otherwise why the test cannot have one.
+  std::string enter() {
+    previous_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (previous_ < 0) return std::string("cannot open /proc/self/ns/net: ") + std::strerror(errno);
+    if (unshare(CLONE_NEWNET) != 0) return std::string("cannot make a network namespace: ") + std::strerror(errno);
+    entered_ = true;
+    if (std::system("ip link set lo up") != 0) return "cannot bring loopback up (ip from iproute2)";
+    return {};
+  }
+  ~OwnNetwork() {
+    if (entered_ && setns(previous_, CLONE_NEWNET) != 0) std::abort();  // the tests after it need the network back
+    if (previous_ >= 0) close(previous_);
+  }
+
+ private:
+  int previous_ = -1;
+  bool entered_ = false;
+};
+
+// Whether an ICMP echo to `address` gets its reply within `ms` (a raw socket: root only).
+bool echoAnswered(const std::string& address, int ms) {
+  const int fd = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+  if (fd < 0) throw std::runtime_error(std::string("no raw ICMP socket: ") + std::strerror(errno));
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+  icmphdr echo{};
+  echo.type = ICMP_ECHO;
+  echo.un.echo.id = htons(static_cast<uint16_t>(getpid()));
+  echo.un.echo.sequence = htons(1);
+  const auto* words = reinterpret_cast<const uint16_t*>(&echo);
+  uint32_t sum = 0;
+  for (std::size_t i = 0; i < sizeof echo / 2; ++i) sum += words[i];
+  sum = (sum >> 16) + (sum & 0xFFFF);
+  echo.checksum = static_cast<uint16_t>(~(sum + (sum >> 16)));
+  bool answered = false;
+  if (sendto(fd, &echo, sizeof echo, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == sizeof echo) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    pollfd p{fd, POLLIN, 0};
+    while (!answered && std::chrono::steady_clock::now() < end && poll(&p, 1, 50) >= 0) {
+      uint8_t packet[256];
+      if (!(p.revents & POLLIN) || recv(fd, packet, sizeof packet, 0) < 20 + 8) continue;
+      const auto* reply = reinterpret_cast<const icmphdr*>(packet + (packet[0] & 0x0F) * 4);
+      answered = reply->type == ICMP_ECHOREPLY && reply->un.echo.id == echo.un.echo.id;
+    }
+  }
+  close(fd);
+  return answered;
+}
+
+// Under Wine the sockets and the ICMP echoes of a program are made by the Wine
+// server's processes, in the network namespace they started in. The run in the
+// test's own namespace gets a server of its own there: it uses a copy of the
+// prefix (hard links, the registry copied), which no server serves yet.
+class OwnWineServer {
+ public:
+  explicit OwnWineServer(const fs::path& folder) {
+    const char* prefix = std::getenv("WINEPREFIX");
+    previous_ = prefix ? prefix : (fs::path(std::getenv("HOME")) / ".wine").string();
+    copy_ = folder / "wine-prefix";
+    fs::remove_all(copy_);
+    // Symbolic links stay links: dosdevices/z: leads to the root folder.
+    fs::copy(previous_, copy_,
+             fs::copy_options::recursive | fs::copy_options::create_hard_links | fs::copy_options::copy_symlinks);
+    for (const char* registry : {"system.reg", "user.reg", "userdef.reg"}) {
+      if (!fs::exists(fs::path(previous_) / registry)) continue;
+      fs::remove(copy_ / registry);
+      fs::copy_file(fs::path(previous_) / registry, copy_ / registry);
+    }
+    setenv("WINEPREFIX", copy_.c_str(), 1);
+  }
+  ~OwnWineServer() {
+    const fs::path server = fs::path(setting().Runner).parent_path() / "wineserver";
+    std::system(("'" + (fs::exists(server) ? server.string() : std::string("wineserver")) + "' -k").c_str());
+    if (prefixWasSet_) setenv("WINEPREFIX", previous_.c_str(), 1);
+    else unsetenv("WINEPREFIX");
+    fs::remove_all(copy_);
+  }
+
+ private:
+  std::string previous_;
+  bool prefixWasSet_ = std::getenv("WINEPREFIX") != nullptr;
+  fs::path copy_;
+};
+
+// A PLC behind a firewall that drops ICMP but passes TCP port 102: the run
+// connects and reads every channel, as when ICMP passes. Snap7 for Windows
+// once sent an ICMP echo before each connection and gave up without its reply
+// ("TCP : Unreachable peer"); the POSIX build never pinged.
+TEST(IcmpDropped, ConnectsAndReadsEveryChannel) {
+  const fs::path root = fs::temp_directory_path() / "velkast-icmp-dropped";
+  fs::remove_all(root);
+  const std::string profileText = "IP-Addr....: ADDRESS\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-Type...: S7 - 300\r\n"
+                                  "SPS-ConTyp.: PG\r\nDescription: Behind a firewall\r\n";
+  const auto runAgainst = [&](const std::string& address) {
+    Installation installation(root / "install", LibraryKind::Real);
+    installation.file("Velkast.ConText", "");
+    std::string text = profileText;
+    text.replace(text.find("ADDRESS"), 7, address);
+    installation.file("F.prf", text);
+    return installation.run({"F.prf", "PduParams", "Connection"});
+  };
+  // The document of a run whose ICMP passes, against the suite's simulated PLC.
+  const RunResult passing = runAgainst(setting().Plc);
+  ASSERT_EQ(passing.Out.find("Error"), std::string::npos) << passing.Out;
+
+  OwnNetwork network;
+  const std::string why = network.enter();
+  if (why.rfind("cannot make a network namespace", 0) == 0 && std::getenv("CI") == nullptr) {
+    GTEST_SKIP() << "needs a network namespace of its own (root, or CAP_SYS_ADMIN): " << why;
+  }
+  ASSERT_EQ(why, "");
+  const std::string address = setting().address(loopback::kFirstOwnPeer);
+  BackgroundProgram plc({setting().PlcSim, address, "300"});
+  ASSERT_TRUE(echoAnswered(address, 2000)) << "loopback answers ICMP echoes before the rule";
+  ASSERT_EQ(std::system(("iptables -w -A OUTPUT -p icmp -d " + address + " -j DROP").c_str()), 0)
+      << "iptables cannot drop ICMP in the test's network namespace";
+  ASSERT_FALSE(echoAnswered(address, 1000)) << "the rule drops ICMP echoes to " << address;
+
+  std::unique_ptr<OwnWineServer> wine;
+  if (!setting().Runner.empty()) wine = std::make_unique<OwnWineServer>(root);
+  const RunResult dropped = runAgainst(address);
+  wine.reset();
+  plc.stop();
+
+  EXPECT_EQ(dropped.ExitCode, 0);
+  EXPECT_EQ(dropped.Out, passing.Out) << "every channel, as when ICMP passes";
+  EXPECT_NE(dropped.Out.find("ConText.Initial_Pdu_length_request 480,"), std::string::npos) << dropped.Out;
+  std::printf("[ icmp     ] ICMP to %s dropped: %.2f s, %s\n", address.c_str(), dropped.Seconds,
+              dropped.Out == passing.Out ? "every channel read" : "not every channel read");
+  fs::remove_all(root);
+}
 
 }  // namespace
 }  // namespace velkast::testing

@@ -9,6 +9,19 @@
 //   random     answers every request with random bytes
 //   truncated  sends half of the S7 set-up answer, then nothing more
 //   oversized  answers the CP-limits read with a frame of 65000 bytes
+//   fragments  answers the S7 set-up with 55 fragments of 47 bytes, each with
+//              its end-of-TPDU bit clear, then one of 1600 bytes that ends it:
+//              more than an answer's buffer of 4096 bytes (a library that
+//              adds the running total to its write pointer writes far past it)
+//   szl-slices answers the CP-limits read, and each read of its next slice,
+//              with a slice of 4000 bytes that says more data follows
+//   junk-at-connect  answers the ISO connection request with a TPKT header of
+//              length 65535 and 4096 bytes (8 x 512) of junk, then nothing
+//   junk-at-disconnect  answers as a PLC does, with 512 stray bytes after the
+//              CP-limits answer, then nothing more
+//   slow-fragments  sends 63 empty fragments 2.7 s apart before each S7 answer
+//   szl-length-N  answers the CP-limits read with an SZL data length of N
+//              (0 to 7) and only the N bytes it announces
 //
 //   faultpeer ADDRESS MODE SECONDS [BACKEND]
 // Prints one line when it listens; stops after SECONDS, or on SIGTERM/SIGINT.
@@ -68,8 +81,9 @@ int connectTo(const std::string& address, int port) {
 bool readable(int fd, int ms) {
   pollfd p{fd, POLLIN, 0};
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!stopping && std::chrono::steady_clock::now() < end) {
-    if (poll(&p, 1, 100) > 0) return true;
+  for (auto now = std::chrono::steady_clock::now(); !stopping && now < end; now = std::chrono::steady_clock::now()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+    if (poll(&p, 1, static_cast<int>(std::min<long long>(100, left + 1))) > 0) return true;
   }
   return false;
 }
@@ -102,6 +116,64 @@ bool isCpInfoRead(const std::vector<uint8_t>& frame) {
   return std::search(frame.begin(), frame.end(), std::begin(szl0131), std::end(szl0131)) != frame.end();
 }
 
+// Offsets in a frame of the S7 user-data answer to an SZL read: the TPKT and
+// COTP headers (7 bytes), the S7 header (10), the parameters (12), the data.
+constexpr std::size_t kS7DataLength = 7 + 8;      // S7 header: length of the data
+constexpr std::size_t kMoreFollows = 7 + 10 + 9;  // parameters: last data unit (0) or more follow
+constexpr std::size_t kSzlData = 7 + 10 + 12;     // data: Ret, TS, DLen, then (first slice) ID, Index
+constexpr std::size_t kSzlRecord = kSzlData + 8;  // first slice: the SZL header and records
+
+void putWord(std::vector<uint8_t>& frame, std::size_t at, std::size_t value) {
+  frame[at] = static_cast<uint8_t>(value >> 8);
+  frame[at + 1] = static_cast<uint8_t>(value);
+}
+
+// Sets the TPKT length and the S7 data length of an SZL answer frame.
+void fitLengths(std::vector<uint8_t>& frame) {
+  putWord(frame, 2, frame.size());
+  putWord(frame, kS7DataLength, frame.size() - kSzlData);
+}
+
+bool isSzlAnswer(const std::vector<uint8_t>& frame) { return frame.size() >= kSzlRecord && frame[8] == 0x07; }
+
+// The CP-limits answer as a first slice of `bytes` bytes of records that says more follow.
+std::vector<uint8_t> firstSlice(std::vector<uint8_t> answer, std::size_t bytes) {
+  answer.resize(kSzlRecord + bytes, 0x5A);
+  answer[kMoreFollows] = 0x01;
+  putWord(answer, kSzlData + 2, bytes + 4);
+  fitLengths(answer);
+  return answer;
+}
+
+// A following slice of `bytes` bytes, made from the first answer's headers.
+std::vector<uint8_t> nextSlice(std::vector<uint8_t> answer, std::size_t bytes) {
+  answer.resize(kSzlData + 4 + bytes, 0x5B);
+  answer[kMoreFollows] = 0x01;
+  putWord(answer, kSzlData + 2, bytes);
+  fitLengths(answer);
+  return answer;
+}
+
+// The CP-limits answer with an SZL data length of `length` and that many bytes after it.
+std::vector<uint8_t> shortSzl(std::vector<uint8_t> answer, std::size_t length) {
+  answer.resize(kSzlData + 4 + length);
+  putWord(answer, kSzlData + 2, length);
+  fitLengths(answer);
+  return answer;
+}
+
+// One COTP data fragment carrying `payload` bytes of `fill`, with or without the end-of-TPDU bit.
+std::vector<uint8_t> dataFragment(std::size_t payload, bool last, uint8_t fill) {
+  std::vector<uint8_t> frame(7 + payload, fill);
+  const uint8_t header[] = {0x03, 0x00, 0, 0, 0x02, 0xF0, static_cast<uint8_t>(last ? 0x80 : 0x00)};
+  std::copy(std::begin(header), std::end(header), frame.begin());
+  putWord(frame, 2, frame.size());
+  return frame;
+}
+
+// Waits `ms` unless the client speaks or leaves first; false when it did, or when stopping.
+bool quietFor(int fd, int ms) { return !readable(fd, ms) && !stopping; }
+
 void resetAndClose(int fd) {
   const linger hard{1, 0};
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -131,16 +203,46 @@ void serve(int client, const std::string& mode, const std::string& backend) {
     readFrame(client, frame);
     return;
   }
+  if (mode == "junk-at-connect") {
+    if (!readFrame(client, frame)) return;
+    std::vector<uint8_t> junk = {0x03, 0x00, 0xFF, 0xFF};
+    junk.resize(4 + 8 * 512, 0xEE);
+    writeAll(client, junk);
+    return holdSilently(client);
+  }
   const int server = backend.empty() ? -1 : connectTo(backend, 102);
   if (server < 0) {
     std::fprintf(stderr, "faultpeer: no backend PLC at %s:102\n", backend.c_str());
     return;
   }
+  std::vector<uint8_t> cpAnswer;  // szl-slices: the first slice, the model of the next ones
   for (int exchange = 1; readFrame(client, frame); ++exchange) {
     if (mode == "stall" && isCpInfoRead(frame)) break;
+    if (mode == "szl-slices" && !cpAnswer.empty()) {
+      writeAll(client, nextSlice(cpAnswer, 4000));
+      continue;
+    }
     writeAll(server, frame);
     std::vector<uint8_t> answer;
     if (!readFrame(server, answer)) break;
+    if (mode == "fragments" && exchange == 2) {
+      for (int i = 0; i < 55; ++i) writeAll(client, dataFragment(47, false, 0xC3));
+      writeAll(client, dataFragment(1600, true, 0xC3));
+      break;
+    }
+    if (mode == "slow-fragments" && exchange >= 2) {
+      bool stillThere = true;
+      for (int i = 0; i < 63 && stillThere; ++i) {
+        writeAll(client, dataFragment(0, false, 0));
+        stillThere = quietFor(client, 2700);
+      }
+      if (!stillThere) break;
+    }
+    if (isCpInfoRead(frame) && isSzlAnswer(answer)) {
+      if (mode == "szl-slices") answer = cpAnswer = firstSlice(answer, 4000);
+      if (mode.starts_with("szl-length-")) answer = shortSzl(answer, std::stoul(mode.substr(11)));
+      if (mode == "junk-at-disconnect") answer.resize(answer.size() + 512, 0xEE);
+    }
     if (mode == "reset" && exchange == 1) {
       writeAll(client, answer);
       close(server);
@@ -174,7 +276,10 @@ int main(int argc, char** argv) {
   const std::string address = argv[1], mode = argv[2];
   const int seconds = std::atoi(argv[3]);
   const std::string backend = argc == 5 ? argv[4] : "";
-  const std::string modes[] = {"silent", "close", "reset", "stall", "random", "truncated", "oversized"};
+  const std::string modes[] = {"silent",        "close",        "reset",        "stall",           "random",
+                               "truncated",     "oversized",    "fragments",    "szl-slices",      "junk-at-connect",
+                               "junk-at-disconnect", "slow-fragments", "szl-length-0", "szl-length-1", "szl-length-2",
+                               "szl-length-3",  "szl-length-4", "szl-length-5", "szl-length-6",    "szl-length-7"};
   if (std::find(std::begin(modes), std::end(modes), mode) == std::end(modes) || seconds <= 0) {
     std::fprintf(stderr, "faultpeer: unknown mode %s or run time %s\n", mode.c_str(), argv[3]);
     return 2;
