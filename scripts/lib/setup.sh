@@ -37,12 +37,17 @@ wine_program() {
   command -v wine64 2>/dev/null || command -v wine 2>/dev/null || echo /usr/lib/wine/wine64
 }
 
+# Debian keeps the Wine server beside the loader, off the PATH.
+wine_server() {
+  command -v wineserver 2>/dev/null || echo /usr/lib/wine/wineserver
+}
+
 # Creates the Wine prefix named by WINEPREFIX, waits until it is ready, and
 # keeps its server running so that each test's start of a program is quick.
 # Started here, away from the test runner's output pipes: a Wine service that
 # a test started would hold them open and keep the runner waiting.
 wine_init() {
-  wineserver -p >/dev/null 2>&1 < /dev/null || true
+  "$(wine_server)" -p >/dev/null 2>&1 < /dev/null || true
   "$(wine_program)" wineboot --init >/dev/null 2>&1 < /dev/null || true
 }
 

@@ -27,6 +27,7 @@
 
 #include "product.h"
 #include "support/loopback.h"
+#include "support/temp_folder.h"
 
 namespace velkast::testing {
 namespace {
@@ -79,8 +80,8 @@ class FaultTest : public ::testing::TestWithParam<Fault> {};
 TEST_P(FaultTest, EndsByItselfWithACompleteDocument) {
   const Fault& fault = GetParam();
   const std::string address = setting().address(loopback::kFirstFaultPeer + fault.Index);
-  const fs::path root = fs::temp_directory_path() / ("velkast-fault-" + std::string(fault.Mode));
-  fs::remove_all(root);
+  const TempFolder temp;
+  const fs::path& root = temp.path;
   BackgroundProgram peer({setting().FaultPeer, address, fault.Mode, "300", setting().Plc});
 
   struct Case {
@@ -133,7 +134,6 @@ TEST_P(FaultTest, EndsByItselfWithACompleteDocument) {
                                   : result.Out.substr(recordAt, result.Out.find_first_of("<\r", recordAt) - recordAt);
     std::printf("[ fault    ] %-40s %6.2f s (bound %5.2f s) %s\n", label.c_str(), result.Seconds, bound, shown.c_str());
   }
-  fs::remove_all(root);
 }
 
 constexpr const char* kBadPdu = "ISO : Bad PDU format";
@@ -215,6 +215,33 @@ bool echoAnswered(const std::string& address, int ms) {
   return answered;
 }
 
+// Answers to the PLC status group's reads that are too short for what the
+// library reads from them: the status is an error record, the order code only
+// leaves the CPU out of the summary; neither reports stale bytes as the PLC's.
+TEST(StatusFault, ShortStatusAndOrderCodeAnswersAreBadPdus) {
+  const TempFolder temp;
+  const std::pair<std::string, std::string> cases[] = {
+      {"status-length-11", "# Error: PLC Status: SPS ISO : Bad PDU format\r\n"},
+      {"order-code-length-29", "# (SPS) F: PLC-Status\r\n"},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& [mode, record] = cases[i];
+    const std::string address = setting().address(loopback::kFirstOwnPeer + 10 + static_cast<int>(i));
+    BackgroundProgram peer({setting().FaultPeer, address, mode, "120", setting().Plc});
+    Installation installation(temp.path / mode, LibraryKind::Real);
+    installation.file("Velkast.ConText", "");
+    installation.file("F.prf", "IP-Addr....: " + address + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nDescription: F\r\n");
+    const RunResult result = installation.run({"F.prf", "PlcStatus", "Profiler.Prf"});
+    EXPECT_EQ(result.ExitCode, 0) << mode;
+    EXPECT_NE(result.Out.find(record), std::string::npos) << mode << "\n" << result.Out;
+    if (mode.starts_with("order")) {
+      EXPECT_EQ(result.Out.find("Error"), std::string::npos) << mode << "\n" << result.Out;
+      EXPECT_NE(installation.read("Profiler.Trc").find("SPS Order Code --> SPS ISO : Bad PDU format\r\n"),
+                std::string::npos);
+    }
+  }
+}
+
 // Under Wine the sockets and the ICMP echoes of a program are made by the Wine
 // server's processes, in the network namespace they started in. The run in the
 // test's own namespace gets a server of its own there: it uses a copy of the
@@ -255,8 +282,8 @@ class OwnWineServer {
 // once sent an ICMP echo before each connection and gave up without its reply
 // ("TCP : Unreachable peer"); the POSIX build never pinged.
 TEST(IcmpDropped, ConnectsAndReadsEveryChannel) {
-  const fs::path root = fs::temp_directory_path() / "velkast-icmp-dropped";
-  fs::remove_all(root);
+  const TempFolder temp;
+  const fs::path& root = temp.path;
   const std::string profileText = "IP-Addr....: ADDRESS\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-Type...: S7 - 300\r\n"
                                   "SPS-ConTyp.: PG\r\nDescription: Behind a firewall\r\n";
   const auto runAgainst = [&](const std::string& address) {
@@ -295,7 +322,6 @@ TEST(IcmpDropped, ConnectsAndReadsEveryChannel) {
   EXPECT_NE(dropped.Out.find("ConText.Initial_Pdu_length_request 480,"), std::string::npos) << dropped.Out;
   std::printf("[ icmp     ] ICMP to %s dropped: %.2f s, %s\n", address.c_str(), dropped.Seconds,
               dropped.Out == passing.Out ? "every channel read" : "not every channel read");
-  fs::remove_all(root);
 }
 
 }  // namespace

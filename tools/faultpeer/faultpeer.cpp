@@ -22,6 +22,10 @@
 //   slow-fragments  sends 63 empty fragments 2.7 s apart before each S7 answer
 //   szl-length-N  answers the CP-limits read with an SZL data length of N
 //              (0 to 7) and only the N bytes it announces
+//   status-length-11  answers the CPU-status read with an SZL data length of
+//              11, too short for the status byte
+//   order-code-length-29  answers the order-code read with an SZL data
+//              length of 29, too short for the order number
 //
 //   faultpeer ADDRESS MODE SECONDS [BACKEND]
 // Prints one line when it listens; stops after SECONDS, or on SIGTERM/SIGINT.
@@ -111,10 +115,13 @@ void writeAll(int fd, const std::vector<uint8_t>& bytes) {
   }
 }
 
-bool isCpInfoRead(const std::vector<uint8_t>& frame) {
-  const uint8_t szl0131[] = {0xFF, 0x09, 0x00, 0x04, 0x01, 0x31};
-  return std::search(frame.begin(), frame.end(), std::begin(szl0131), std::end(szl0131)) != frame.end();
+// Whether the frame is a read of the SZL with this ID.
+bool isSzlRead(const std::vector<uint8_t>& frame, uint16_t id) {
+  const uint8_t request[] = {0xFF, 0x09, 0x00, 0x04, static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id)};
+  return std::search(frame.begin(), frame.end(), std::begin(request), std::end(request)) != frame.end();
 }
+
+bool isCpInfoRead(const std::vector<uint8_t>& frame) { return isSzlRead(frame, 0x0131); }
 
 // Offsets in a frame of the S7 user-data answer to an SZL read: the TPKT and
 // COTP headers (7 bytes), the S7 header (10), the parameters (12), the data.
@@ -243,6 +250,9 @@ void serve(int client, const std::string& mode, const std::string& backend) {
       if (mode.starts_with("szl-length-")) answer = shortSzl(answer, std::stoul(mode.substr(11)));
       if (mode == "junk-at-disconnect") answer.resize(answer.size() + 512, 0xEE);
     }
+    if (mode == "status-length-11" && isSzlRead(frame, 0x0424) && isSzlAnswer(answer)) answer = shortSzl(answer, 11);
+    if (mode == "order-code-length-29" && isSzlRead(frame, 0x0011) && isSzlAnswer(answer))
+      answer = shortSzl(answer, 29);
     if (mode == "reset" && exchange == 1) {
       writeAll(client, answer);
       close(server);
@@ -279,7 +289,8 @@ int main(int argc, char** argv) {
   const std::string modes[] = {"silent",        "close",        "reset",        "stall",           "random",
                                "truncated",     "oversized",    "fragments",    "szl-slices",      "junk-at-connect",
                                "junk-at-disconnect", "slow-fragments", "szl-length-0", "szl-length-1", "szl-length-2",
-                               "szl-length-3",  "szl-length-4", "szl-length-5", "szl-length-6",    "szl-length-7"};
+                               "szl-length-3",  "szl-length-4", "szl-length-5", "szl-length-6",    "szl-length-7",
+                               "status-length-11", "order-code-length-29"};
   if (std::find(std::begin(modes), std::end(modes), mode) == std::end(modes) || seconds <= 0) {
     std::fprintf(stderr, "faultpeer: unknown mode %s or run time %s\n", mode.c_str(), argv[3]);
     return 2;
