@@ -32,6 +32,7 @@ void keep(LineCutter& cutter, std::string_view bytes) {
 }
 
 void feed(LineCutter& cutter, std::string_view chunk) {
+  if (chunk.empty()) return;  // an empty view may have no bytes to point at, which memchr must not see
   // Only LF, CR and 1A mean something; the next of each is found with memchr,
   // so that the bytes between them are taken at once.
   const char* const end = chunk.data() + chunk.size();
