@@ -1,22 +1,34 @@
 # Shared steps of the project's scripts: installing, building, running as the
 # host of simulated PLCs. Sourced, not run.
 
-packages=(cmake ninja-build g++ libgtest-dev googletest g++-mingw-w64-x86-64-posix wine64 libxml2-utils
-          clang libclang-rt-14-dev hyperfine time python3 iproute2 make patch iptables)
+# What one Linux poll needs (scripts/demo): the compiler and build tools, npm
+# to fetch the S7 library's sources, patch for its patch set, and iproute2 to
+# bring loopback up in a namespace of its own when not root.
+demo_packages=(cmake ninja-build g++ npm patch iproute2)
+# What every test needs besides (scripts/test): GoogleTest, the Windows cross
+# build and Wine, the fuzzers' clang, the benchmark's tools, iptables.
+test_packages=("${demo_packages[@]}" libgtest-dev googletest g++-mingw-w64-x86-64-posix wine64 libxml2-utils
+               clang libclang-rt-14-dev hyperfine time python3 make iptables)
 
-# Installs the Debian packages that are not there yet.
-install_missing() {
+# Installs those of the given Debian packages that are not there yet.
+install_missing() {  # install_missing PACKAGE...
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
-  command -v npm >/dev/null || missing+=(npm)  # fetches the S7 library's sources
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "== installing ${missing[*]}"
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   $sudo apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# Builds only the given targets of the Linux preset.
+build_linux_targets() {  # build_linux_targets TARGET...
+  echo "== building ${*} for linux"
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux --target "$@"
 }
 
 build_linux() {
@@ -52,10 +64,11 @@ wine_init() {
 }
 
 # Starts plcsim in the background on ADDRESS, for an hour at most, with its
-# output in LOG, and waits until it listens; sets plcsim_pid. Fails, with
+# output in LOG, and waits until it listens; sets plcsim_pid. It runs in a
+# session of its own, so that no caller's output pipes wait on it. Fails, with
 # plcsim's output, when it does not listen within five seconds.
 start_plcsim() {  # start_plcsim PLCSIM ADDRESS LOG [stop]
-  "$1" "$2" 3600 ${4:-} > "$3" 2>&1 < /dev/null &
+  setsid "$1" "$2" 3600 ${4:-} > "$3" 2>&1 < /dev/null &
   plcsim_pid=$!
   for _ in $(seq 50); do
     grep -q listening "$3" 2>/dev/null && return 0

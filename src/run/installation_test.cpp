@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "support/captured_output.h"
+#include "support/documents.h"
 #include "support/temp_folder.h"
 
 namespace velkast {
@@ -42,9 +43,6 @@ struct Lookup {
     for (const auto& marker : markers) root.file(relative + sep + marker);
     return folder;
   }
-  std::string earlyError(const std::string& text) {
-    return "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + text + "</Text>\r\n\r\n</Prtg>\r\n";
-  }
 };
 
 TEST(DeclaredDialect, Markers) {
@@ -75,7 +73,7 @@ TEST(FindInstallation, MissingPathFileIs1002InPrtg) {
   lookup.state.Dialect = Dialect::ConText;
   EXPECT_FALSE(lookup.find());
   EXPECT_EQ(lookup.state.Dialect, Dialect::Prtg);
-  EXPECT_EQ(lookup.out.text(), lookup.earlyError("Error 1002: File \"" + lookup.pathFile + "\" not found"));
+  EXPECT_EQ(lookup.out.text(), velkast::testing::prtgEarlyError("Error 1002: File \"" + lookup.pathFile + "\" not found"));
 }
 
 TEST(FindInstallation, PathFileThatIsAFolderIs1002) {
@@ -94,7 +92,7 @@ TEST(FindInstallation, BasePathsThatNameNoDriveAre1003) {
     Lookup lookup;
     lookup.root.file("Prtg_Path.Txt", content);
     EXPECT_FALSE(lookup.find());
-    EXPECT_EQ(lookup.out.text(), lookup.earlyError("Error 1003: Invalid Path within Prtg_Path.Txt found")) << content;
+    EXPECT_EQ(lookup.out.text(), velkast::testing::prtgEarlyError("Error 1003: Invalid Path within Prtg_Path.Txt found")) << content;
   }
 }
 
@@ -157,7 +155,7 @@ TEST(FindInstallation, NoQualifyingCandidateIs1004) {
   lookup.root.file(join({"prtg", "PRTG Network Monitor", "Custom Sensors", "ExeXml"}), "a file, not a folder");
   lookup.root.file("Prtg_Path.Txt", base);
   EXPECT_FALSE(lookup.find());
-  EXPECT_EQ(lookup.out.text(), lookup.earlyError("Error 1004: Invalid Starting-Path -")) << "the Prtg text is trimmed";
+  EXPECT_EQ(lookup.out.text(), velkast::testing::prtgEarlyError("Error 1004: Invalid Starting-Path -")) << "the Prtg text is trimmed";
 }
 
 TEST(FindInstallation, PathFileOfRandomBytesEndsInOneEarlyError) {
@@ -169,8 +167,8 @@ TEST(FindInstallation, PathFileOfRandomBytesEndsInOneEarlyError) {
     lookup.root.file("Prtg_Path.Txt", noise);
     EXPECT_FALSE(lookup.find());
     const std::string out = lookup.out.text();
-    EXPECT_TRUE(out == lookup.earlyError("Error 1003: Invalid Path within Prtg_Path.Txt found") ||
-                out == lookup.earlyError("Error 1004: Invalid Starting-Path -"))
+    EXPECT_TRUE(out == velkast::testing::prtgEarlyError("Error 1003: Invalid Path within Prtg_Path.Txt found") ||
+                out == velkast::testing::prtgEarlyError("Error 1004: Invalid Starting-Path -"))
         << out;
   }
 }

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "support/captured_output.h"
+#include "support/documents.h"
 #include "support/temp_folder.h"
 
 namespace velkast {
@@ -130,8 +131,7 @@ TEST(ReadProfile, TypeNormalisationAndConnectionType) {
   }
 }
 
-constexpr std::string_view kError1007Prtg =
-    "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>Error 1007: Profile Parameters invalid...</Text>\r\n\r\n</Prtg>\r\n";
+const std::string kError1007Prtg = velkast::testing::prtgEarlyError("Error 1007: Profile Parameters invalid...");
 
 TEST(ReadProfile, IncompleteOrInvalidProfilesGive1007) {
   const std::string_view cases[] = {
@@ -188,8 +188,7 @@ TEST(ReadProfile, EarlyErrorsInEveryDialect) {
     EXPECT_FALSE(readProfile(state, "Missing.prf"));
     const std::string missing = "Error 1006: Profile " + home.str() + platform::pathSeparator() + "Missing.prf missing...";
     if (dialect == Dialect::Prtg)
-      EXPECT_EQ(out.text(), std::string(kError1007Prtg) + "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + missing +
-                               "</Text>\r\n\r\n</Prtg>\r\n");
+      EXPECT_EQ(out.text(), kError1007Prtg + velkast::testing::prtgEarlyError(missing));
     else
       EXPECT_EQ(out.text(), "Error 1007: Profile Parameters invalid...\r\n" + missing + "\r\n");
   }

@@ -11,14 +11,12 @@
 #include "report/trace_log.h"
 #include "run/installation.h"
 #include "run/profile.h"
+#include "version.h"
 
 namespace velkast {
 
 namespace {
 
-constexpr std::string_view kProgramName = "Velkast";
-constexpr std::string_view kVersion = "3.2";
-constexpr std::string_view kReleaseDate = "18.01.22";
 constexpr int kFinalWaitMilliseconds = 1000;
 
 constexpr std::string_view kTraceSwitch = "Profiler.Prf";

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "document_capture.h"
 #include "run/installation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string pathFile = root + "/Prtg_Path.Txt";
   std::ofstream(pathFile, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   velkast::RunState state;
+  velkast::fuzzing::captureOutput(state);
   state.StartDirectory = root;
   const bool ok = velkast::findInstallation(state, pathFile);
-  const std::string& document = state.Out;
+  const std::string document = velkast::fuzzing::capturedDocument();
   if (ok != document.empty()) std::abort();
   if (!ok && document.find("Error 1003") == std::string::npos && document.find("Error 1004") == std::string::npos)
     std::abort();

@@ -26,6 +26,7 @@
 #include <fstream>
 
 #include "product.h"
+#include "support/documents.h"
 #include "support/loopback.h"
 #include "support/temp_folder.h"
 
@@ -33,8 +34,6 @@ namespace velkast::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const ProductSetting& setting() { return ProductSetting::get(); }
 
 // Snap7's defaults and the run's waits, in milliseconds.
 constexpr int kPing = 750;         // connect and ping time-out
@@ -96,9 +95,8 @@ TEST_P(FaultTest, EndsByItselfWithACompleteDocument) {
     fs::remove_all(root);
     Installation installation(root / "install", LibraryKind::Real);
     installation.file(c.Marker, "");
-    installation.file("F.prf", "IP-Addr....: " + address + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-Type...: " +
-                                   (c.Logo ? "LOGO!" : "S7 - 300") +
-                                   "\r\nSPS-Local..: 02.00\r\nSPS-Remote.: 02.00\r\nDescription: F\r\n");
+    installation.file("F.prf", profileText({.Address = address, .Type = c.Logo ? "LOGO!" : "S7 - 300", .Description = "F",
+                                            .LocalTsap = "02.00", .RemoteTsap = "02.00"}));
     std::vector<std::string> arguments = {"F.prf", "PduParams", "Connection"};
     if (c.Traced) arguments.push_back("Profiler.Prf");
     const RunResult result = installation.run(arguments);
@@ -230,7 +228,7 @@ TEST(StatusFault, ShortStatusAndOrderCodeAnswersAreBadPdus) {
     BackgroundProgram peer({setting().FaultPeer, address, mode, "120", setting().Plc});
     Installation installation(temp.path / mode, LibraryKind::Real);
     installation.file("Velkast.ConText", "");
-    installation.file("F.prf", "IP-Addr....: " + address + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nDescription: F\r\n");
+    installation.file("F.prf", profileText({.Address = address, .Description = "F"}));
     const RunResult result = installation.run({"F.prf", "PlcStatus", "Profiler.Prf"});
     EXPECT_EQ(result.ExitCode, 0) << mode;
     EXPECT_NE(result.Out.find(record), std::string::npos) << mode << "\n" << result.Out;

@@ -38,6 +38,9 @@ bool wellFormedXml(const std::string& document);
 // node's characters, references resolved).
 std::string xpath(const std::string& document, const std::string& expression);
 
+// This build's settings, as every program test reads them.
+inline const ProductSetting& setting() { return ProductSetting::get(); }
+
 struct RunResult {
   std::string Out;
   std::string Err;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "product.h"
+#include "support/documents.h"
 #include "support/loopback.h"
 #include "support/temp_folder.h"
 #include "support/trace_messages.h"
@@ -22,12 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const ProductSetting& setting() { return ProductSetting::get(); }
-
-std::string profile(const std::string& address, const std::string& type = "S7 - 300",
-                    const std::string& extra = "") {
-  return "IP-Addr....: " + address + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-Type...: " + type +
-         "\r\nSPS-ConTyp.: PG\r\nSPS-Profile: Line 3\r\nDescription: Press 3\r\n" + extra;
+// The tests' profile of press 3, at `address`; a LOGO! has the TSAPs 02.00.
+std::string profile(const std::string& address, const std::string& type = "S7 - 300") {
+  const bool logo = type == "LOGO!";
+  return profileText({.Address = address, .Type = type, .ConnectionType = "PG", .Label = "Line 3",
+                      .Description = "Press 3", .LocalTsap = logo ? "02.00" : "", .RemoteTsap = logo ? "02.00" : ""});
 }
 
 const std::string kPrtgBothGroups =
@@ -203,7 +203,9 @@ TEST_F(ProgramTest, TracedRunWritesEveryStepAndSkipsTheFinalWait) {
 TEST_F(ProgramTest, LogoWayByTsaps) {
   const Installation installation = install(LibraryKind::Real, "Velkast.Orion");
   // A profile named Profiler.Prf switches the trace on by its name alone.
-  installation.file("Profiler.Prf", profile(setting().Plc, "LOGO!", "SPS-Local..: 02.00\r\nSPS-Remote.: 20.00\r\n"));
+  installation.file("Profiler.Prf", profileText({.Address = setting().Plc, .Type = "LOGO!", .ConnectionType = "PG",
+                                              .Label = "Line 3", .Description = "Press 3", .LocalTsap = "02.00",
+                                              .RemoteTsap = "20.00"}));
   const RunResult result = installation.run({"Profiler.Prf", "PduParams"});
   EXPECT_EQ(result.Out, kOrionBothGroups.substr(0, kOrionBothGroups.find("Message.Socket")) + "\r\n");
   const auto messages = traceMessages(installation.read("Profiler.Trc"));
@@ -244,7 +246,7 @@ TEST_F(ProgramTest, PlcThatIsNotThere) {
 TEST_F(ProgramTest, AddressThatIsNoIpv4AddressGetsTheLibrarysRecord) {
   const Installation installation = install(LibraryKind::Real, "Velkast.Orion");
   installation.file("Host.prf", profile("127.1"));
-  installation.file("Logo.prf", profile("2130706433", "LOGO!", "SPS-Local..: 02.00\r\nSPS-Remote.: 02.00\r\n"));
+  installation.file("Logo.prf", profile("2130706433", "LOGO!"));
   for (const std::string name : {"Host.prf", "Logo.prf"}) {
     const RunResult result = installation.run({name, "PduParams"});
     EXPECT_EQ(result.Out, "# Error: Unit Connection: SPS TCP : Invalid address\r\n\r\n") << name;
@@ -299,7 +301,7 @@ TEST_F(ProgramTest, LibraryMissingOrWithoutTheClientFunctions) {
     installation.file("Plant.prf", profile(setting().Plc));
     const std::string text = "Error 1009: SPS Library " + setting().libraryFileName() + " not loaded...";
     const RunResult result = installation.run({"Plant.prf", "PduParams", "Profiler.Prf"});
-    EXPECT_EQ(result.Out, "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + text + "</Text>\r\n\r\n</Prtg>\r\n");
+    EXPECT_EQ(result.Out, prtgEarlyError(text));
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_NE(result.Err.find(setting().libraryFileName()), std::string::npos) << "the reason goes to standard error";
     const auto messages = traceMessages(installation.read("Profiler.Trc"));
@@ -482,7 +484,7 @@ TEST_F(ProgramTest, PlcStatusGroupOfAPlcThatIsNotThere) {
 
 TEST_F(ProgramTest, PlcStatusGroupTheLogoWay) {
   const Installation installation = install(LibraryKind::Real, "Velkast.ConText");
-  installation.file("Logo.prf", profile(setting().Plc, "LOGO!", "SPS-Local..: 02.00\r\nSPS-Remote.: 02.00\r\n"));
+  installation.file("Logo.prf", profile(setting().Plc, "LOGO!"));
   EXPECT_EQ(withConnectTime(installation.run({"Logo.prf", "PlcStatus"}).Out, kConnectTime[2]),
             statusGroup("Velkast.ConText", 8) + "\r\n");
 }

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "product.h"
+#include "support/documents.h"
 #include "support/loopback.h"
 #include "support/temp_folder.h"
 
@@ -17,20 +18,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const ProductSetting& setting() { return ProductSetting::get(); }
-
 std::set<std::string> filesIn(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) names.insert(entry.path().string());
   return names;
 }
 
-std::string earlyError(const std::string& text) {
-  return "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + text + "</Text>\r\n\r\n</Prtg>\r\n";
-}
-
 std::string goodProfile(const std::string& address, const std::string& description) {
-  return "IP-Addr....: " + address + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nDescription: " + description + "\r\n";
+  return profileText({.Address = address, .Description = description});
 }
 
 struct BadInput : ::testing::Test {
@@ -55,7 +50,7 @@ struct BadInput : ::testing::Test {
   }
 };
 
-const std::string kInvalid = earlyError("Error 1007: Profile Parameters invalid...");
+const std::string kInvalid = prtgEarlyError("Error 1007: Profile Parameters invalid...");
 
 TEST_F(BadInput, ProfilesOfRandomBytesNulBytesAndKeysWithoutValues) {
   std::mt19937 random(1234);
@@ -87,7 +82,7 @@ TEST_F(BadInput, ThreeGigabyteProfileInConstantMemory) {
   fs::resize_file(installation->Folder / "Huge.prf", 3ull << 30);  // the rest is zeros, and takes no disk
   const RunResult result = installation->run({"Huge.prf", "PduParams"});
   fs::remove(installation->Folder / "Huge.prf");
-  EXPECT_TRUE(result.Out == kInvalid || result.Out == earlyError("Error 1010: Run time exceeded 30 s..."))
+  EXPECT_TRUE(result.Out == kInvalid || result.Out == prtgEarlyError("Error 1010: Run time exceeded 30 s..."))
       << result.Out << result.summary();
   EXPECT_EQ(result.ExitCode, 0);
   if (setting().Separator == '/' && !setting().Sanitized) {
@@ -103,9 +98,12 @@ TEST_F(BadInput, HugeAndEightBitArguments) {
   EXPECT_TRUE(long_.Out.starts_with("\r\n<Prtg>\r\n")) << "a 10 000-character argument line is just long";
   const std::string eightBit = "Pl\xE4nt\xFF.prf";
   const RunResult high = installation->run({eightBit});
-  // In the Prtg document the bytes that are no UTF-8 are read in the ANSI code page.
-  EXPECT_EQ(high.Out, earlyError("Error 1006: Profile " + installation->productPath() + setting().Separator +
-                                 "Pl&#228;nt&#255;.prf missing..."));
+  // In the Prtg document the bytes that are no UTF-8 are read in the ANSI code
+  // page. Under Wine they never reach the program: Wine turns an argument's
+  // bytes that are no UTF-8 into U+FFFD on their way to the wide command line.
+  const std::string name = setting().Separator == '/' ? "Pl&#228;nt&#255;.prf" : "Pl&#65533;nt&#65533;.prf";
+  EXPECT_EQ(high.Out, prtgEarlyError("Error 1006: Profile " + installation->productPath() + setting().Separator +
+                                     name + " missing..."));
   const RunResult missingHuge = installation->run({huge});
   EXPECT_EQ(missingHuge.ExitCode, 0);
   EXPECT_NE(missingHuge.Out.find("Error 1006: Profile "), std::string::npos);

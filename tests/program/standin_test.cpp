@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "product.h"
+#include "support/documents.h"
 #include "support/temp_folder.h"
 #include "support/trace_messages.h"
 
@@ -29,19 +30,15 @@ std::ptrdiff_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
-const ProductSetting& setting() { return ProductSetting::get(); }
-
 std::vector<std::string> without(std::vector<std::string> lines, const std::string& prefix) {
   std::erase_if(lines, [&](const std::string& line) { return line.starts_with(prefix); });
   return lines;
 }
 
 const std::string kProfile =
-    "IP-Addr....: 10.1.2.3\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nSPS-Type...: S7 - 400\r\nSPS-ConTyp.: S7\r\n"
-    "Description: Kiln\r\n";
-const std::string kLogoProfile =
-    "IP-Addr....: 10.1.2.4\r\nSPS-Rack...: 0\r\nSPS-Slot...: 0\r\nSPS-Type...: LOGO!\r\nSPS-Local..: 02.00\r\n"
-    "SPS-Remote.: 20.00\r\nDescription: Pump\r\n";
+    profileText({.Address = "10.1.2.3", .Type = "S7 - 400", .ConnectionType = "S7", .Description = "Kiln"});
+const std::string kLogoProfile = profileText({.Address = "10.1.2.4", .Slot = "0", .Type = "LOGO!", .Description = "Pump",
+                                              .LocalTsap = "02.00", .RemoteTsap = "20.00"});
 
 struct StandInRun : ::testing::Test {
   TempFolder temp;
@@ -280,7 +277,7 @@ TEST_F(StandInRun, AddressesMeanWhatAPersonReads) {
   EXPECT_EQ(trace.at(2), "QIB IP=192.168.000.010,SPS=");
   EXPECT_EQ(trace.at(6), "SPS Connected: 192.168.000.010 Rack=0, Slot=2");
   for (const std::string address : {"127.1", "plc.local", "0x0a.0.0.1", "10.0.0.1 x"}) {
-    installation.file("Odd.prf", "IP-Addr....: " + address + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\n");
+    installation.file("Odd.prf", profileText({.Address = address}));
     run("Odd.prf", "Cli_ErrorText text=TCP : Invalid address\n");
     EXPECT_EQ(result.Out, "# Error: Unit Connection: SPS TCP : Invalid address\r\n\r\n") << address;
     EXPECT_EQ(calls(), (std::vector<std::string>{"Cli_Create", "Cli_SetConnectionType 1", "Cli_ErrorText 12001",

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "product.h"
+#include "support/documents.h"
 #include "support/temp_folder.h"
 
 namespace velkast::testing {
@@ -13,11 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const ProductSetting& setting() { return ProductSetting::get(); }
-
 std::string profile(const std::string& description) {
-  return "IP-Addr....: " + setting().Plc + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nDescription: " + description +
-         "\r\n";
+  return profileText({.Address = setting().Plc, .Description = description});
 }
 
 std::string utf16le(const std::string& ascii) {

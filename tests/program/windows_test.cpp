@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "product.h"
+#include "support/documents.h"
 #include "support/temp_folder.h"
 
 namespace velkast::testing {
@@ -17,11 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const ProductSetting& setting() { return ProductSetting::get(); }
-
-std::string profile() {
-  return "IP-Addr....: " + setting().Plc + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nDescription: W\r\n";
-}
+std::string profile() { return profileText({.Address = setting().Plc, .Description = "W"}); }
 
 struct WindowsRun : ::testing::Test {
   TempFolder temp;
@@ -51,9 +48,6 @@ struct WindowsRun : ::testing::Test {
   }
   // An installation whose own folder declares no dialect, so the lookup runs.
   Installation plain() { return Installation(root / "bin", LibraryKind::Real); }
-  static std::string earlyError(const std::string& text) {
-    return "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + text + "</Text>\r\n\r\n</Prtg>\r\n";
-  }
 };
 
 const std::string kPduDocument =
@@ -92,7 +86,7 @@ TEST_F(WindowsRun, PathFileErrors) {
   for (const auto& [content, text] : cases) {
     if (!content.empty()) pathFile(content);
     const RunResult result = plain().run({"W.prf"});
-    EXPECT_EQ(result.Out, earlyError(text)) << result.summary();
+    EXPECT_EQ(result.Out, prtgEarlyError(text)) << result.summary();
     EXPECT_EQ(result.ExitCode, 0);
   }
 }
@@ -138,7 +132,7 @@ TEST_F(WindowsRun, SecondTracedRunWhileTheFirstHoldsTheTrace) {
 TEST_F(WindowsRun, StartFolderNamedInCyrillicIsTheInstallation) {
   sensorFolder("PRTG Network Monitor/Custom Sensors/ExeXml", "PRTG Network Monitor");
   std::ofstream(driveC / "PRTG Network Monitor/Custom Sensors/ExeXml/W.prf", std::ios::binary)
-      << "IP-Addr....: " + setting().Plc + "\r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\nDescription: the other one\r\n";
+      << profileText({.Address = setting().Plc, .Description = "the other one"});
   pathFile("C:\\\r\n");
   const std::string name = "\xD0\x9C\xD0\xBE\xD0\xBD\xD0\xB8\xD1\x82\xD0\xBE\xD1\x80\xD0\xB8\xD0\xBD\xD0\xB3";  // Мониторинг
   Installation installation(root / name, LibraryKind::Real);
