@@ -131,7 +131,9 @@ RunEnd runPhases(RunState& state, const std::vector<std::string>& arguments, con
   if (!readProfile(state, arguments.empty() ? std::string() : arguments.front())) return RunEnd::Early;
   if (hasSwitch(state.ArgumentLine, kTraceSwitch)) {
     if (!openTrace(state, state.HomeDirectory)) {
-      platform::writeFile(state.Output, "* Trace-File failed...\r\n");
+      // This plain line is all the run writes: it stands for the document.
+      state.Document = platform::DocumentPhase::Complete;
+      if (!platform::writeDocument(state.Output, "* Trace-File failed...\r\n", state.Document)) state.OutputFailed = true;
       return RunEnd::TraceFailed;
     }
     state.TraceOn = true;

@@ -61,19 +61,6 @@ int boundMilliseconds(const Fault& fault, bool logo, bool traced) {
   return bound + (traced ? 0 : kFinalWait);
 }
 
-// What xmllint says against the file; empty when the file is well-formed XML.
-std::string xmlComplaint(const fs::path& file) {
-  const std::string command = "xmllint --noout '" + file.string() + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return std::string("cannot start xmllint: ") + std::strerror(errno);
-  std::string text;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
-  const int status = pclose(pipe);
-  if (status == 0) return {};
-  return text.empty() ? "xmllint ended with status " + std::to_string(status) : text;
-}
-
 class FaultTest : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(FaultTest, EndsByItselfWithACompleteDocument) {
@@ -119,8 +106,7 @@ TEST_P(FaultTest, EndsByItselfWithACompleteDocument) {
     }
     if (std::string(c.Marker) == "Velkast.Prtg") {
       EXPECT_TRUE(result.Out.ends_with("\r\n</Prtg>\r\n\r\n")) << label << "\n" << result.Out;
-      std::ofstream(root / "document.xml", std::ios::binary) << result.Out;
-      EXPECT_EQ(xmlComplaint(root / "document.xml"), "") << label << "\n" << result.Out;
+      EXPECT_EQ(xmlComplaint(result.Out), "") << label << "\n" << result.Out;
     } else {
       EXPECT_TRUE(result.Out.ends_with("\r\n\r\n")) << label << ": the footer's empty line ends it";
     }

@@ -157,36 +157,46 @@ double secondsNow() {
 
 }  // namespace
 
-bool wellFormedXml(const std::string& document) {
-  char path[] = "/tmp/velkast-document-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) throw std::runtime_error("no temporary file");
-  const bool written = ::write(fd, document.data(), document.size()) == static_cast<ssize_t>(document.size());
-  close(fd);
-  const std::string command = std::string("xmllint --noout '") + path + "' 2>/dev/null";
-  const bool wellFormed = written && std::system(command.c_str()) == 0;
-  unlink(path);
-  return wellFormed;
-}
+namespace {
 
-std::string xpath(const std::string& document, const std::string& expression) {
+// Runs xmllint with `arguments` on the document, written to a file of its
+// own; gives all it printed, standard error too, and in `ok` whether it ended well.
+std::string xmllint(const std::string& document, const std::string& arguments, bool& ok) {
   char path[] = "/tmp/velkast-document-XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) throw std::runtime_error("no temporary file");
   const bool written = ::write(fd, document.data(), document.size()) == static_cast<ssize_t>(document.size());
   close(fd);
-  std::string result;
+  std::string output;
+  ok = false;
   if (written) {
-    std::string quoted;  // for the shell, inside single quotes
-    for (const char c : expression) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    const std::string command = "xmllint --xpath '" + quoted + "' '" + path + "' 2>/dev/null";
+    const std::string command = "xmllint " + arguments + " '" + path + "' 2>&1";
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buffer[4096];
-      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.append(buffer, n);
-      pclose(pipe);
+      for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+      ok = pclose(pipe) == 0;
     }
   }
   unlink(path);
+  return output;
+}
+
+}  // namespace
+
+std::string xmlComplaint(const std::string& document) {
+  bool ok = false;
+  const std::string said = xmllint(document, "--noout", ok);
+  if (ok) return {};
+  return said.empty() ? "xmllint found the document malformed" : said;
+}
+
+bool wellFormedXml(const std::string& document) { return xmlComplaint(document).empty(); }
+
+std::string xpath(const std::string& document, const std::string& expression) {
+  std::string quoted;  // for the shell, inside single quotes
+  for (const char c : expression) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  bool ok = false;
+  std::string result = xmllint(document, "--xpath '" + quoted + "'", ok);
   if (result.ends_with('\n')) result.pop_back();  // xmllint ends what it prints with a line end
   return result;
 }

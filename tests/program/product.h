@@ -31,6 +31,9 @@ struct ProductSetting {
   std::string address(int host) const;
 };
 
+// What xmllint says against `document`; empty when it is well-formed XML.
+std::string xmlComplaint(const std::string& document);
+
 // Whether `document` is well-formed XML, as xmllint reads it.
 bool wellFormedXml(const std::string& document);
 
