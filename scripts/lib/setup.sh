@@ -1,10 +1,11 @@
 # Shared steps of the project's scripts: installing, building, running as the
 # host of simulated PLCs. Sourced, not run.
 
-# What one Linux poll needs (scripts/demo): the compiler and build tools, npm
-# to fetch the S7 library's sources, patch for its patch set, and iproute2 to
-# bring loopback up in a namespace of its own when not root.
-demo_packages=(cmake ninja-build g++ npm patch iproute2)
+# What one Linux poll needs (scripts/demo): the compiler and build tools,
+# patch for the S7 library's patch set, and iproute2 to bring loopback up in a
+# namespace of its own when not root; and npm to fetch the library's sources,
+# which install_missing adds itself.
+demo_packages=(cmake ninja-build g++ patch iproute2)
 # What every test needs besides (scripts/test): GoogleTest, the Windows cross
 # build and Wine, the fuzzers' clang, the benchmark's tools, iptables.
 test_packages=("${demo_packages[@]}" libgtest-dev googletest g++-mingw-w64-x86-64-posix wine64 libxml2-utils
@@ -16,6 +17,9 @@ install_missing() {  # install_missing PACKAGE...
   for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
+  # Any npm will do: a Node.js from elsewhere brings its own, which Debian's
+  # package npm would conflict with.
+  command -v npm >/dev/null || missing+=(npm)
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "== installing ${missing[*]}"
   local sudo=""
