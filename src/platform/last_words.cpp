@@ -94,6 +94,7 @@ bool writeDocument(FileHandle file, std::string_view bytes, DocumentPhase after)
 }
 
 void setLastWordsTrace(FileHandle trace) {
+  if (trace != kNoFile) detail::prepareLocalTime();
   detail::lockOutput();
   lastWords().Trace = trace;
   detail::unlockOutput();

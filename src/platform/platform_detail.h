@@ -23,6 +23,9 @@ bool rawWrite(FileHandle file, const char* bytes, std::size_t size);
 // Ends the process at once with `code`, running nothing more of the program's.
 [[noreturn]] void endProcess(int code);
 
+// Readies localSecondOfDay, once a trace is open that the last words may stamp.
+void prepareLocalTime();
+
 // The local time of day now, in seconds since midnight; safe in a signal handler.
 long localSecondOfDay();
 

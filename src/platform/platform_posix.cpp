@@ -88,7 +88,7 @@ FileHandle createExclusiveFile(const std::string& path, std::string& error) {
   // Blocks for the lines to come, reserved now: ext4 forces a file that was
   // emptied and then written out to the disk when it is closed, unless its
   // blocks were allocated before. Where the file system cannot, nothing is lost.
-  ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 64 * 1024);
+  ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 16 * 1024);
 #endif
   return fd;
 }
@@ -237,7 +237,6 @@ bool runGuarded(void (*body)(void*), void* context) {
 void installLastResort() {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
-  captureUtcOffset();
   installFaultHandler();
   lastResort = true;
 }
@@ -278,6 +277,10 @@ bool rawWrite(FileHandle file, const char* bytes, std::size_t size) {
 }
 
 void endProcess(int code) { ::_exit(code); }
+
+// The local time's offset is read here, in ordinary code, for the signal-safe
+// stamp: a run without a trace never reads the time zone.
+void prepareLocalTime() { captureUtcOffset(); }
 
 long localSecondOfDay() {
   const long seconds = static_cast<long>(std::time(nullptr)) + utcOffset;

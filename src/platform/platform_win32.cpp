@@ -312,6 +312,8 @@ void endProcess(int code) {
   for (;;) ::Sleep(INFINITE);  // TerminateProcess does not return for the own process
 }
 
+void prepareLocalTime() {}  // GetLocalTime needs nothing readied
+
 long localSecondOfDay() {
   SYSTEMTIME now{};
   ::GetLocalTime(&now);

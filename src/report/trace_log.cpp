@@ -26,13 +26,32 @@ bool openTrace(RunState& state, const std::string& homeDirectory) {
   return true;
 }
 
+namespace {
+
+bool tracing(const RunState& state) {
+  return state.TraceOn && state.TraceFile != platform::kNoFile && !state.TraceFailed;
+}
+
+// Adds one stamped line to `lines`.
+void addLine(std::string& lines, const std::string& stamp, std::string_view message) {
+  lines += stamp;
+  lines += ' ';
+  lines += message;
+  lines += "\r\n";
+}
+
+// Writes what one trace call traced, at once.
+void writeLines(RunState& state, const std::string& lines) {
+  if (!platform::writeFile(state.TraceFile, lines)) state.TraceFailed = true;
+}
+
+}  // namespace
+
 void trace(RunState& state, std::string_view message) {
-  if (!state.TraceOn || state.TraceFile == platform::kNoFile || state.TraceFailed) return;
-  std::string line = formatTimeOfDay(platform::localTimeOfDay());
-  line += ' ';
-  line += message;
-  line += "\r\n";
-  if (!platform::writeFile(state.TraceFile, line)) state.TraceFailed = true;
+  if (!tracing(state)) return;
+  std::string line;
+  addLine(line, formatTimeOfDay(platform::localTimeOfDay()), message);
+  writeLines(state, line);
 }
 
 std::string dumpLine(const uint8_t* bytes, std::size_t count) {
@@ -48,8 +67,13 @@ std::string dumpLine(const uint8_t* bytes, std::size_t count) {
 }
 
 void dumpHex(RunState& state, const uint8_t* block, int32_t count) {
+  if (!tracing(state) || count <= 0) return;
+  // The dump's lines are traced together, in one write, with one time stamp.
+  const std::string stamp = formatTimeOfDay(platform::localTimeOfDay());
+  std::string lines;
   for (int32_t start = 0; start < count; start += 16)
-    trace(state, dumpLine(block + start, static_cast<std::size_t>(std::min(16, count - start))));
+    addLine(lines, stamp, dumpLine(block + start, static_cast<std::size_t>(std::min(16, count - start))));
+  writeLines(state, lines);
 }
 
 void closeTrace(RunState& state) {

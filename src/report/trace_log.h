@@ -24,7 +24,8 @@ bool openTrace(RunState& state, const std::string& homeDirectory);
 // goes on: the trace never costs the document.
 void trace(RunState& state, std::string_view message);
 
-// The first `count` bytes of `block` as dump lines; none for a count of 0 or less.
+// The first `count` bytes of `block` as dump lines, written together when the
+// dump is traced; none for a count of 0 or less.
 void dumpHex(RunState& state, const uint8_t* block, int32_t count);
 
 // Closes the file. TraceFailed is set when the system reports a failure.
