@@ -138,7 +138,10 @@ TEST(Load, FiftyPlcsAtOnceNeverCrossOver) {
     EXPECT_NE(trace.find("QIB IP=" + setting().address(i) + ",SPS=\r\n"), std::string::npos) << n;
     EXPECT_NE(trace.find("SPS Connected: " + setting().address(i) + " Rack=0, Slot=2"), std::string::npos) << n;
   }
-  for (auto& plc : plcs) EXPECT_NE(plc->stop().find("stopped with 0 clients connected"), std::string::npos);
+  for (auto& plc : plcs) {
+    const std::string last = plc->stop();
+    EXPECT_NE(last.find("stopped with 0 clients connected"), std::string::npos) << last;
+  }
 }
 
 TEST(Load, ThreeHundredRunsInARowLeaveNoConnection) {
@@ -158,7 +161,8 @@ TEST(Load, ThreeHundredRunsInARowLeaveNoConnection) {
     if (result.Out != first.Out || result.ExitCode != 0) ++different;
   }
   EXPECT_EQ(different, 0);
-  EXPECT_NE(plc.stop().find("stopped with 0 clients connected"), std::string::npos);
+  const std::string last = plc.stop();
+  EXPECT_NE(last.find("stopped with 0 clients connected"), std::string::npos) << last;
 }
 
 }  // namespace

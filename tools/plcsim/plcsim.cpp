@@ -1,7 +1,8 @@
 // plcsim: one simulated S7 CPU, served by the Snap7 library's server on port
 // 102 of the given address, until SIGTERM or SIGINT, or until the optional run
 // time (seconds) is over. Prints one line once it listens; SIGUSR1 prints the
-// number of clients connected; the last line says how many were still connected.
+// number of clients connected; the last line says how many were still connected
+// once the server has noticed the connections closed just before (at most 3 s).
 // With "stop" its CPU is in STOP, else in RUN.
 //
 //   plcsim ADDRESS [SECONDS] [stop]
@@ -88,6 +89,12 @@ int main(int argc, char** argv) {
     if (deadline != 0 && std::time(nullptr) >= deadline) break;
   }
 
+  // A client's worker ends only at its next poll after the peer closed, so a run
+  // that ended a moment ago may still be counted for a while.
+  for (int tries = 0; tries < 300 && clientCount(server) > 0; ++tries) {
+    timespec pause{0, 10'000'000};
+    nanosleep(&pause, nullptr);
+  }
   std::printf("plcsim: stopped with %d clients connected\n", clientCount(server));
   Srv_Stop(server);
   Srv_Destroy(&server);
