@@ -3,8 +3,9 @@
 Wall time: hyperfine, in rounds that take the programs in turn (in an order
 that turns each round), so that a drift of the machine falls on all of them
 alike; the median of every run.
-CPU time (user + system): the median over runs taken in turn, each right
-after an unmeasured run of the same program (as hyperfine warms up), read
+CPU time (user + system): the median over runs taken in turn (in an order
+that turns each run), each right after an unmeasured run of the same
+program (as hyperfine warms up), read
 from the kernel's accounting of each finished child (os.wait4, microseconds).
 Peak memory: the median of /usr/bin/time -v's maximum resident set size.
 
@@ -55,11 +56,13 @@ for _ in range(runs):
                                stderr=subprocess.PIPE, text=True)
         rss[name].append(int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", timed.stderr).group(1)))
 cpu = {name: [] for name in names}
-for _ in range(runs):
-    for name, command in programs:
-        # Like hyperfine's wall times, each CPU time is taken right after a
-        # run of the same program, so that none carries the one before it
-        # (after the Node.js peer a run costs some 0.3 ms more).
+for run in range(runs):
+    # Like hyperfine's wall times, each CPU time is taken right after a run
+    # of the same program, and the order turns from run to run: a run that
+    # follows the Node.js peer, or a run's idle second, costs some 0.2 to
+    # 0.3 ms more, even after a warm-up, so each program takes that turn alike.
+    turn = run % len(programs)
+    for name, command in programs[turn:] + programs[:turn]:
         cpu_seconds(command)
         cpu[name].append(cpu_seconds(command))
 
