@@ -4,7 +4,7 @@ Wall time: hyperfine, in rounds that take the programs in turn (in an order
 that turns each round), so that a drift of the machine falls on all of them
 alike; the median of every run.
 CPU time (user + system): the median over runs taken in turn (in an order
-that turns each run), each right after an unmeasured run of the same
+shuffled each run), each right after an unmeasured run of the same
 program (as hyperfine warms up), read
 from the kernel's accounting of each finished child (os.wait4, microseconds).
 Peak memory: the median of /usr/bin/time -v's maximum resident set size.
@@ -15,6 +15,7 @@ import datetime
 import json
 import os
 import platform
+import random
 import re
 import shlex
 import statistics
@@ -56,13 +57,16 @@ for _ in range(runs):
                                stderr=subprocess.PIPE, text=True)
         rss[name].append(int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", timed.stderr).group(1)))
 cpu = {name: [] for name in names}
+shuffle = random.Random(7)
 for run in range(runs):
     # Like hyperfine's wall times, each CPU time is taken right after a run
-    # of the same program, and the order turns from run to run: a run that
+    # of the same program. The order is shuffled anew each run: a run that
     # follows the Node.js peer, or a run's idle second, costs some 0.2 to
-    # 0.3 ms more, even after a warm-up, so each program takes that turn alike.
-    turn = run % len(programs)
-    for name, command in programs[turn:] + programs[:turn]:
+    # 0.3 ms more, even after a warm-up, and in an order that only turns, a
+    # program would nearly always follow the same neighbour.
+    order = list(programs)
+    shuffle.shuffle(order)
+    for name, command in order:
         cpu_seconds(command)
         cpu[name].append(cpu_seconds(command))
 
@@ -96,10 +100,13 @@ if "floor + wait" in row:
     lines += ["", "| against the floor that makes the same final wait | CPU |", "|---|---:|"]
     lines += [f"| {name} / floor + wait | {ratio(row[name]['cpu'], w['cpu']):.3f} |" for name in names if "untraced" in name]
 if "velkast traced + status" in row and "floor + status" in row:
-    group = row["velkast traced + status"]["cpu"] - row["velkast traced"]["cpu"]
-    requests = row["floor + status"]["cpu"] - f["cpu"]
+    # The median of each run's own difference: the pairs were measured in
+    # the same run, so a drift of the machine falls on both alike.
+    paired = lambda a, b: statistics.median(x - y for x, y in zip(cpu[a], cpu[b])) * 1e3
+    group = paired("velkast traced + status", "velkast traced")
+    requests = paired("floor + status", "floor")
     lines += ["", f"The PLC status group costs velkast {group:.3f} ms of CPU; its two extra requests cost the floor "
-              f"{requests:.3f} ms."]
+              f"{requests:.3f} ms (medians of the differences within each run)."]
 lines += [
     "", "Targets: a traced run within 1.15 times the floor's wall and CPU time, an untraced run within 1.10 times",
     "its CPU time; the status group no more than its two extra requests.", "",
