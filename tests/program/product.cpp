@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -71,27 +73,66 @@ const ProductSetting& ProductSetting::get() {
 
 namespace {
 
-// Replaces the child process with `command`, found on the PATH unless it holds a slash.
-[[noreturn]] void execute(std::vector<std::string> command) {
-  std::vector<char*> argv;
-  for (auto& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
+// A program started beside the tests. Every byte it needs (its argument
+// vector, its environment, its folder, its files) is made here, before the
+// start: the harness starts children from many threads at once, and a child
+// made by fork() that allocates before exec can deadlock on a lock another
+// thread held at the fork. posix_spawn does the rest in the child without
+// running any code of ours there.
+struct Spawn {
+  std::vector<std::string> Command;  // the program (found on the PATH unless it holds a slash) and its arguments
+  std::vector<std::string> Environment = inheritedEnvironment();
+  posix_spawn_file_actions_t Files;
+  posix_spawnattr_t Attributes;
+
+  explicit Spawn(std::vector<std::string> command) : Command(std::move(command)) {
+    posix_spawn_file_actions_init(&Files);
+    posix_spawnattr_init(&Attributes);
+  }
+  ~Spawn() {
+    posix_spawn_file_actions_destroy(&Files);
+    posix_spawnattr_destroy(&Attributes);
+  }
+  Spawn(const Spawn&) = delete;
+  Spawn& operator=(const Spawn&) = delete;
+
+  static std::vector<std::string> inheritedEnvironment() {
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable; ++variable) variables.emplace_back(*variable);
+    return variables;
+  }
+  void setVariable(const std::string& name, const std::string& value) {
+    std::erase_if(Environment, [&](const std::string& v) { return v.starts_with(name + "="); });
+    Environment.push_back(name + "=" + value);
+  }
+  // Starts it; the child's pid.
+  pid_t start() {
+    std::vector<char*> argv, envp;
+    for (auto& word : Command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    for (auto& variable : Environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int error = posix_spawnp(&pid, argv[0], &Files, &Attributes, argv.data(), envp.data());
+    if (error != 0) throw std::runtime_error("cannot start " + Command.front() + ": " + std::strerror(error));
+    return pid;
+  }
+};
+
+// A pipe whose ends no other child inherits: each child gets only what is
+// put on its own descriptors.
+void pipeOfOurOwn(int (&ends)[2]) {
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
 }
 
 }  // namespace
 
 BackgroundProgram::BackgroundProgram(const std::vector<std::string>& command) {
   int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
-  Pid = fork();
-  if (Pid == 0) {
-    dup2(pipeEnds[1], 1);
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
-    execute(command);
-  }
+  pipeOfOurOwn(pipeEnds);
+  Spawn spawn(command);
+  posix_spawn_file_actions_adddup2(&spawn.Files, pipeEnds[1], 1);
+  Pid = spawn.start();
   close(pipeEnds[1]);
   output_ = pipeEnds[0];
   char c;
@@ -263,6 +304,12 @@ RunResult RunningProduct::finish() {
 
 std::unique_ptr<RunningProduct> Installation::start(const RunRequest& request) const {
   std::vector<std::string> command = words(ProductSetting::get().Runner);
+  if (request.FileSizeLimit > 0) {
+    // posix_spawn sets no limits: util-linux's prlimit sets it and then
+    // replaces itself with the run, so the limit holds from its first write.
+    const std::string bytes = std::to_string(request.FileSizeLimit);
+    command.insert(command.begin(), {"prlimit", "--fsize=" + bytes + ":" + bytes, "--"});
+  }
   command.push_back(Product.string());
   command.insert(command.end(), request.Arguments.begin(), request.Arguments.end());
   std::string scriptPath;
@@ -272,33 +319,31 @@ std::unique_ptr<RunningProduct> Installation::start(const RunRequest& request) c
   }
 
   int out[2], err[2], gone[2];
-  if (pipe(out) != 0 || pipe(err) != 0 || pipe(gone) != 0) throw std::runtime_error("no pipe");
+  pipeOfOurOwn(out);
+  pipeOfOurOwn(err);
+  pipeOfOurOwn(gone);
   close(gone[0]);  // the reader of a closed output has gone before the run begins
-  const pid_t child = fork();
-  if (child == 0) {
-    if (request.OutputReaderGone) {
-      dup2(gone[1], 1);
-    } else if (!request.OutputFile.empty()) {
-      const int file = ::open(request.OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(file, 1);
-    } else {
-      dup2(out[1], 1);
-    }
-    dup2(err[1], 2);
-    // The product's own handling is under test: every signal as the system sets it.
-    ::signal(SIGPIPE, SIG_DFL);
-    ::signal(SIGXFSZ, SIG_DFL);
-    if (request.FileSizeLimit > 0) {
-      const rlimit limit{static_cast<rlim_t>(request.FileSizeLimit), static_cast<rlim_t>(request.FileSizeLimit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    for (const int fd : {out[0], err[0], out[1], err[1], gone[1]}) close(fd);
-    const fs::path cwd = request.Directory.empty() ? Folder : request.Directory;
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    if (!scriptPath.empty()) setenv("VELKAST_STANDIN_SCRIPT", scriptPath.c_str(), 1);
-    if (!request.Log.empty()) setenv("VELKAST_STANDIN_LOG", request.Log.c_str(), 1);
-    execute(command);
+  Spawn spawn(command);
+  if (request.OutputReaderGone) {
+    posix_spawn_file_actions_adddup2(&spawn.Files, gone[1], 1);
+  } else if (!request.OutputFile.empty()) {
+    posix_spawn_file_actions_addopen(&spawn.Files, 1, request.OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  } else {
+    posix_spawn_file_actions_adddup2(&spawn.Files, out[1], 1);
   }
+  posix_spawn_file_actions_adddup2(&spawn.Files, err[1], 2);
+  const fs::path cwd = request.Directory.empty() ? Folder : request.Directory;
+  posix_spawn_file_actions_addchdir_np(&spawn.Files, cwd.c_str());
+  // The product's own handling is under test: every signal as the system sets it.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&spawn.Attributes, &defaults);
+  posix_spawnattr_setflags(&spawn.Attributes, POSIX_SPAWN_SETSIGDEF);
+  if (!scriptPath.empty()) spawn.setVariable("VELKAST_STANDIN_SCRIPT", scriptPath);
+  if (!request.Log.empty()) spawn.setVariable("VELKAST_STANDIN_LOG", request.Log.string());
+  const pid_t child = spawn.start();
   close(out[1]);
   close(err[1]);
   close(gone[1]);
