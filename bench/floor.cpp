@@ -12,7 +12,15 @@
 #include <cstring>
 #include <string>
 
-using Handle = uintptr_t;
+#include "plc/snap7_api.h"
+
+namespace snap7 = velkast::snap7;
+
+// The library's function `name`, of the type its declaration gives.
+template <typename Function>
+Function resolve(void* library, const char* name) {
+  return reinterpret_cast<Function>(dlsym(library, name));
+}
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 3) return 2;
@@ -21,32 +29,34 @@ int main(int argc, char** argv) {
   folder = folder.substr(0, folder.rfind('/') + 1);
   void* lib = dlopen((folder + "libsnap7.so").c_str(), RTLD_NOW);
   if (!lib) return 1;
-  auto create = reinterpret_cast<Handle (*)()>(dlsym(lib, "Cli_Create"));
-  auto destroy = reinterpret_cast<void (*)(Handle*)>(dlsym(lib, "Cli_Destroy"));
-  auto setType = reinterpret_cast<int (*)(Handle, uint16_t)>(dlsym(lib, "Cli_SetConnectionType"));
-  auto connectTo = reinterpret_cast<int (*)(Handle, const char*, int, int)>(dlsym(lib, "Cli_ConnectTo"));
-  auto connected = reinterpret_cast<int (*)(Handle, int*)>(dlsym(lib, "Cli_GetConnected"));
-  auto pdu = reinterpret_cast<int (*)(Handle, int*, int*)>(dlsym(lib, "Cli_GetPduLength"));
-  auto clock = reinterpret_cast<int (*)(Handle, int*)>(dlsym(lib, "Cli_GetPlcDateTime"));
-  auto cpInfo = reinterpret_cast<int (*)(Handle, int*)>(dlsym(lib, "Cli_GetCpInfo"));
-  auto param = reinterpret_cast<int (*)(Handle, int, void*)>(dlsym(lib, "Cli_GetParam"));
-  auto disconnect = reinterpret_cast<int (*)(Handle)>(dlsym(lib, "Cli_Disconnect"));
-  auto plcStatus = reinterpret_cast<int (*)(Handle, int*)>(dlsym(lib, "Cli_GetPlcStatus"));
-  auto orderCode = reinterpret_cast<int (*)(Handle, char*)>(dlsym(lib, "Cli_GetOrderCode"));
+  auto create = resolve<decltype(&Cli_Create)>(lib, "Cli_Create");
+  auto destroy = resolve<decltype(&Cli_Destroy)>(lib, "Cli_Destroy");
+  auto setType = resolve<decltype(&Cli_SetConnectionType)>(lib, "Cli_SetConnectionType");
+  auto connectTo = resolve<decltype(&Cli_ConnectTo)>(lib, "Cli_ConnectTo");
+  auto connected = resolve<decltype(&Cli_GetConnected)>(lib, "Cli_GetConnected");
+  auto pdu = resolve<decltype(&Cli_GetPduLength)>(lib, "Cli_GetPduLength");
+  auto clock = resolve<decltype(&Cli_GetPlcDateTime)>(lib, "Cli_GetPlcDateTime");
+  auto cpInfo = resolve<decltype(&Cli_GetCpInfo)>(lib, "Cli_GetCpInfo");
+  auto param = resolve<decltype(&Cli_GetParam)>(lib, "Cli_GetParam");
+  auto disconnect = resolve<decltype(&Cli_Disconnect)>(lib, "Cli_Disconnect");
+  auto plcStatus = resolve<decltype(&Cli_GetPlcStatus)>(lib, "Cli_GetPlcStatus");
+  auto orderCode = resolve<decltype(&Cli_GetOrderCode)>(lib, "Cli_GetOrderCode");
 
-  Handle client = create();
+  snap7::Object client = create();
   setType(client, 1);
   connectTo(client, argv[1], 0, 2);
-  int flag = 0, requested = 0, negotiated = 0, tm[9] = {}, cp[4] = {};
+  int32_t flag = 0, requested = 0, negotiated = 0;
+  snap7::DateTime tm;
+  snap7::CpInfo info;
   connected(client, &flag);
   pdu(client, &requested, &negotiated);
   pdu(client, &requested, &negotiated);
-  clock(client, tm);
+  clock(client, &tm);
   std::printf("\r\n<Prtg>\r\n");
-  if (cpInfo(client, cp) == 0) {
+  if (cpInfo(client, &info) == 0) {
     const char* names[] = {"Max PDU Length", "Max Connections", "Max MPI Rate", "Max Bus Rate"};
     const char* units[] = {"Bytes", "", "K-Bps", "K-Bps"};
-    const int values[] = {cp[0], cp[1], cp[2] / 1000, cp[3] / 1000};
+    const int values[] = {info.MaxPduLength, info.MaxConnections, info.MaxMpiRate / 1000, info.MaxBusRate / 1000};
     for (int i = 0; i < 4; ++i) {
       std::printf("\r\n<Result><Channel>%s</Channel>\r\n", names[i]);
       if (*units[i]) std::printf("<Unit>Custom</Unit>\r\n<CustomUnit>%s</CustomUnit>\r\n", units[i]);
@@ -65,16 +75,16 @@ int main(int argc, char** argv) {
     std::printf("<Value>%d</Value></Result>\r\n", buffer[0] | buffer[1] << 8);
   }
   if (mode == "status") {
-    int status = 0;
-    char code[24] = {};
-    if (plcStatus(client, &status) == 0 && orderCode(client, code) == 0) {
+    int32_t status = 0;
+    snap7::OrderCode code;
+    if (plcStatus(client, &status) == 0 && orderCode(client, &code) == 0) {
       std::printf("\r\n<Result><Channel>PLC Status</Channel>\r\n<ValueLookup>velkast.plcstatus</ValueLookup>\r\n"
                   "<Value>%d</Value></Result>\r\n", status);
       std::printf("\r\n<Result><Channel>Connect Time</Channel>\r\n<Unit>TimeResponse</Unit>\r\n<Value>1</Value></Result>\r\n");
       pdu(client, &requested, &negotiated);
       std::printf("\r\n<Result><Channel>Negotiated PDU Length</Channel>\r\n<Unit>Custom</Unit>\r\n"
                   "<CustomUnit>Bytes</CustomUnit>\r\n<Value>%d</Value></Result>\r\n", negotiated);
-      std::printf("\r\n<Text>(SPS) : PLC-Status (%.20s V%d.%d.%d)</Text>\r\n", code, code[21], code[22], code[23]);
+      std::printf("\r\n<Text>(SPS) : PLC-Status (%.20s V%d.%d.%d)</Text>\r\n", code.Code, code.V1, code.V2, code.V3);
     }
   }
   std::printf("\r\n</Prtg>\r\n\r\n");

@@ -8,8 +8,7 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments = velkast::platform::commandLineArguments(argc, argv);
-  velkast::RunState state;
   const velkast::RunSetting setting{velkast::platform::pathFilePath(), velkast::platform::executableDirectory(),
                                     velkast::platform::libraryFileName()};
-  return velkast::runSensor(state, arguments, setting);
+  return velkast::runSensor(arguments, setting);
 }

@@ -1,7 +1,7 @@
 // The operating-system layer: everything Velkast needs from the platform.
 // platform_posix.cpp and platform_win32.cpp implement it, CMake picks one;
-// last_words.cpp and text_lines.cpp are shared by both. Nothing outside
-// src/platform includes a system header.
+// last_words.cpp is shared by both. Nothing outside src/platform includes a
+// system header.
 #pragma once
 
 #include <cstdint>
@@ -41,16 +41,11 @@ bool isRegularFile(const std::string& path);
 // True when a folder exists at the path.
 bool isDirectory(const std::string& path);
 
-// Reads an 8-bit text file as a stream of lines, in constant memory whatever
-// its size, and gives each line to `onLine` in order: CR LF or LF ends a line,
-// a CR not followed by LF is dropped, a byte 1A ends the text, the last line
-// needs no line end. Each line is cut to its first `keep` bytes. False when the
-// file cannot be opened, or a read fails part-way (the lines before it have
-// been given).
-bool readTextLines(const std::string& path, std::size_t keep, const std::function<void(std::string_view)>& onLine);
-
-// The same line rules over bytes already in memory, no line cut.
-std::vector<std::string> splitTextLines(std::string_view bytes);
+// Reads the file at the path from its start in chunks of up to 64 KiB, in
+// order, and gives each to `onChunk`, until `onChunk` gives false or the file
+// ends: a file of any size takes constant memory. False when the file cannot
+// be opened, or a read fails part-way (the chunks before it have been given).
+bool readFileChunks(const std::string& path, const std::function<bool(std::string_view)>& onChunk);
 
 // The character that the PC's ANSI code page gives the bytes at the start of
 // `bytes` (not empty), and in `length` how many bytes it took: Windows-1252 on
@@ -139,7 +134,7 @@ enum class Ending { Fault, Deadline };
 // Sets what the process writes to `output` for `ending`: `ifNotStarted`
 // before the document has begun, `ifOpen` while it is open (nothing once it is
 // complete); and `traceMessage`, time-stamped, to the trace while one is open.
-// Texts longer than 1 KiB are cut.
+// Texts longer than 512 bytes are cut (the run's words are far shorter).
 void setLastWords(Ending ending, FileHandle output, std::string_view ifNotStarted, std::string_view ifOpen,
                   std::string_view traceMessage);
 

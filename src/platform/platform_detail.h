@@ -1,10 +1,8 @@
-// Inside the platform layer only: what the files shared by both platforms
-// (last_words.cpp, text_lines.cpp) need from each platform's file, and what
-// they give them.
+// Inside the platform layer only: what the file shared by both platforms
+// (last_words.cpp) needs from each platform's file, and what it gives them.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
@@ -12,9 +10,6 @@
 namespace velkast::platform::detail {
 
 // Given by each platform ---------------------------------------------------------
-
-// Opens the file at the path (UTF-8) to read bytes; nullptr when it cannot.
-std::FILE* openForReading(const std::string& path);
 
 // Writes all the bytes with the system's raw write, taking no lock; safe in a
 // signal handler. False when any of it cannot be written.

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <thread>
 
 namespace velkast::platform {
@@ -57,6 +58,22 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 std::string pathFromText(std::string_view text) { return std::string(text); }
 
 FileHandle standardOutput() { return STDOUT_FILENO; }
+
+bool readFileChunks(const std::string& path, const std::function<bool(std::string_view)>& onChunk) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  static constexpr std::size_t kChunk = 64 * 1024;
+  const std::unique_ptr<char[]> chunk(new char[kChunk]);
+  bool read = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk.get(), kChunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) read = false;
+    if (n <= 0 || !onChunk(std::string_view(chunk.get(), static_cast<std::size_t>(n)))) break;
+  }
+  ::close(fd);
+  return read;
+}
 
 FileHandle createExclusiveFile(const std::string& path, std::string& error) {
   // Never through a symbolic link, and never a FIFO or a device: opened
@@ -251,8 +268,6 @@ void startDeadline(int seconds) {
 }
 
 namespace detail {
-
-std::FILE* openForReading(const std::string& path) { return std::fopen(path.c_str(), "rbe"); }
 
 void lockOutput() {
   writing = true;

@@ -26,31 +26,6 @@ TEST(Platform, RegularFileAndFolderTests) {
   EXPECT_FALSE(isDirectory((folder.path / "missing").string()));
 }
 
-TEST(Platform, ReadTextLinesFromFileAsAStream) {
-  TempFolder folder;
-  const auto lines = [](const std::string& path, std::size_t keep) {
-    std::vector<std::string> read;
-    const bool ok = readTextLines(path, keep, [&](std::string_view line) { read.emplace_back(line); });
-    return ok ? std::optional(read) : std::nullopt;
-  };
-  EXPECT_EQ(lines(folder.file("p.txt", "one\r\ntwo\nthree"), 100), (std::vector<std::string>{"one", "two", "three"}));
-  EXPECT_EQ(lines((folder.path / "missing").string(), 100), std::nullopt);
-  EXPECT_EQ(lines(folder.str(), 100).value_or(std::vector<std::string>{}), std::vector<std::string>{})
-      << "a folder reads as nothing";
-  // Lines longer than what is kept, and longer than one read, are cut; the
-  // rest of the file is read on.
-  const std::string longLine(100000, 'x');
-  EXPECT_EQ(lines(folder.file("long.txt", longLine + "\r\nnext\r\n" + longLine + "y\x1A" "after"), 5),
-            (std::vector<std::string>{"xxxxx", "next", "xxxxx"}));
-  // UTF-16 whose surrogate pair falls across two reads.
-  std::string utf16 = "\xFF\xFE";
-  for (int i = 0; i < 32766; ++i) utf16 += std::string("a\0", 2);
-  utf16 += std::string("\x3D\xD8\x25\xDD\n\0", 6);  // U+1F525, LF
-  const auto read = lines(folder.file("utf16.txt", utf16), 100000);
-  ASSERT_TRUE(read && read->size() == 1);
-  EXPECT_EQ(read->front(), std::string(32766, 'a') + "\xF0\x9F\x94\xA5");
-}
-
 TEST(Platform, ExclusiveFileIsEmptiedAndAdmitsReaders) {
   TempFolder folder;
   const std::string path = folder.file("Profiler.Trc", "an older and longer run's trace\r\n");

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -109,6 +110,22 @@ char32_t ansiCharacter(std::string_view bytes, std::size_t& length) {
 }
 
 FileHandle standardOutput() { return reinterpret_cast<FileHandle>(::GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+bool readFileChunks(const std::string& path, const std::function<bool(std::string_view)>& onChunk) {
+  const HANDLE file = ::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  static constexpr DWORD kChunk = 64 * 1024;
+  const std::unique_ptr<char[]> chunk(new char[kChunk]);
+  bool read = true;
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(file, chunk.get(), kChunk, &n, nullptr)) read = false;
+    if (!read || n == 0 || !onChunk(std::string_view(chunk.get(), n))) break;
+  }
+  ::CloseHandle(file);
+  return read;
+}
 
 FileHandle createExclusiveFile(const std::string& path, std::string& error) {
   // Never through a link (a reparse point) and never a device: such a file is
@@ -288,8 +305,6 @@ void startDeadline(int seconds) {
 }
 
 namespace detail {
-
-std::FILE* openForReading(const std::string& path) { return ::_wfopen(wide(path).c_str(), L"rb"); }
 
 void lockOutput() { outputLock().lock(); }
 

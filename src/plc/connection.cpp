@@ -3,10 +3,7 @@
 #include <chrono>
 
 #include "platform/platform.h"
-#include "plc/s7_client.h"
-#include "report/format.h"
-#include "report/monitor_output.h"
-#include "report/trace_log.h"
+#include "trimmed.h"
 
 namespace velkast {
 
@@ -25,9 +22,55 @@ uint16_t tsapOf(const std::string& text) {
   return static_cast<uint16_t>(parseHex4(digits));
 }
 
-void tracePduLengths(RunState& state) {
-  trace(state, "PDU Requested = " + std::to_string(state.Client->requestedPduLength()));
-  trace(state, "PDU Negotiated = " + std::to_string(state.Client->negotiatedPduLength()));
+Result<void> tracePduLengths(TS7Client& client, TraceSink& trace) {
+  const Result<int32_t> requested = client.requestedPduLength();
+  if (!requested) return requested.failure();
+  trace.trace("PDU Requested = " + std::to_string(*requested));
+  const Result<int32_t> negotiated = client.negotiatedPduLength();
+  if (!negotiated) return negotiated.failure();
+  trace.trace("PDU Negotiated = " + std::to_string(*negotiated));
+  return {};
+}
+
+// Runs one connection attempt and keeps in `connection` how long it took.
+template <typename Attempt>
+Result<int32_t> timed(Connection& connection, Attempt attempt) {
+  const auto start = std::chrono::steady_clock::now();
+  Result<int32_t> result = attempt();
+  connection.Milliseconds =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  return result;
+}
+
+// The attempts of the rack-and-slot way: the connection type, then the
+// address by rack and slot, once more after a wait when not connected.
+Result<int32_t> connectByRackAndSlot(TS7Client& client, const Profile& profile, const std::optional<std::string>& address,
+                                     TraceSink& trace, Connection& connection) {
+  if (const Result<void> set = client.setConnectionType(profile.ConnectionType); !set) return set.failure();
+  trace.trace("SPS Connection-Type: " + connectionTypeLabel(profile.ConnectionType));
+  if (!address) return kInvalidAddress;  // no attempt, so nothing to retry
+  const auto attempt = [&] { return client.connectTo(*address, profile.Rack, profile.Slot); };
+  Result<int32_t> result = timed(connection, attempt);
+  if (!result) return result;
+  // Whether the client is connected decides the one retry, not the result.
+  const Result<bool> connected = client.connected();
+  if (!connected) return connected.failure();
+  if (!*connected) {
+    platform::sleepMilliseconds(kRetryWaitMilliseconds);
+    trace.trace("SPS Connection failed - Retry");
+    result = timed(connection, attempt);
+  }
+  return result;
+}
+
+// The one attempt of the LOGO! way, by the profile's TSAPs.
+Result<int32_t> connectByTsaps(TS7Client& client, const Profile& profile, const std::optional<std::string>& address,
+                               Connection& connection) {
+  if (!address) return kInvalidAddress;
+  if (const Result<void> set = client.setConnectionParams(*address, tsapOf(profile.LocalTsap), tsapOf(profile.RemoteTsap));
+      !set)
+    return set.failure();
+  return timed(connection, [&] { return client.connect(); });
 }
 
 }  // namespace
@@ -57,43 +100,21 @@ std::string connectionTypeLabel(uint16_t type) {
   }
 }
 
-namespace {
-
-// The error text of a failed result: the library's, or a fixed one for a negative code.
-std::string errorTextOf(RunState& state, int32_t code) {
-  return code < 0 ? "SPS Library Error (-1)" : "SPS " + std::string(trimmed(state.Client->errorText(code)));
-}
-
-// Runs one connection attempt and keeps how long it took, in whole milliseconds.
-template <typename Attempt>
-int32_t timed(RunState& state, Attempt attempt) {
-  const auto start = std::chrono::steady_clock::now();
-  const int32_t result = attempt();
-  state.ConnectMilliseconds =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  return result;
-}
-
-}  // namespace
-
-bool traceResult(RunState& state, int32_t code, std::string_view what) {
-  if (code == 0) {
-    trace(state, "SPS " + std::string(what) + ": OK");
-    return true;
+Result<std::optional<FailedRead>> checkResult(TS7Client& client, TraceSink& trace, const Result<int32_t>& code,
+                                              std::string_view step) {
+  if (!code) return code.failure();
+  if (*code == 0) {
+    trace.trace("SPS " + std::string(step) + ": OK");
+    return std::optional<FailedRead>();
   }
-  trace(state, "SPS " + std::string(what) + " --> " + errorTextOf(state, code));
-  return false;
-}
-
-bool checkResult(RunState& state, int32_t code, std::string_view what) {
-  if (code == 0) {
-    trace(state, "SPS " + std::string(what) + ": OK");
-    return true;
+  std::string text = "SPS Library Error (-1)";
+  if (*code > 0) {
+    const Result<std::string> libraryText = client.errorText(*code);
+    if (!libraryText) return libraryText.failure();
+    text = "SPS " + std::string(trimmed(*libraryText));
   }
-  const std::string text = errorTextOf(state, code);
-  trace(state, "SPS " + std::string(what) + " --> " + text);
-  writeError(state, std::string(what) + ": " + text);
-  return false;
+  trace.trace("SPS " + std::string(step) + " --> " + text);
+  return std::optional<FailedRead>(FailedRead{std::string(step), std::move(text)});
 }
 
 std::optional<std::string> ipv4Address(std::string_view text) {
@@ -121,47 +142,28 @@ std::optional<std::string> ipv4Address(std::string_view text) {
   return address;
 }
 
-bool connectPlc(RunState& state) {
-  const Profile& profile = state.Profile;
-  TS7Client& client = *state.Client;
+Result<Connection> connectPlc(TS7Client& client, const Profile& profile, TraceSink& trace) {
   // The library is handed the address a person reads: 010 is ten, never eight.
   const std::optional<std::string> address = ipv4Address(profile.Address);
-  int32_t result = 0;
-  if (profile.PlcType == "LOGO!") {
-    if (address) {
-      client.setConnectionParams(*address, tsapOf(profile.LocalTsap), tsapOf(profile.RemoteTsap));
-      result = timed(state, [&] { return client.connect(); });
-    } else {
-      result = kInvalidAddress;
-    }
-    if (checkResult(state, result, "Unit Connection")) {
-      trace(state, "SPS Connected: " + profile.Address + ", LTsap=" + profile.LocalTsap + ", RTsap=" +
-                       profile.RemoteTsap);
-      tracePduLengths(state);
-    }
-  } else {
-    client.setConnectionType(profile.ConnectionType);
-    trace(state, "SPS Connection-Type: " + connectionTypeLabel(profile.ConnectionType));
-    if (address) {
-      result = timed(state, [&] { return client.connectTo(*address, profile.Rack, profile.Slot); });
-      // Whether the client is connected decides the one retry, not the result.
-      if (!client.connected()) {
-        platform::sleepMilliseconds(kRetryWaitMilliseconds);
-        trace(state, "SPS Connection failed - Retry");
-        result = timed(state, [&] { return client.connectTo(*address, profile.Rack, profile.Slot); });
-      }
-    } else {
-      result = kInvalidAddress;  // no attempt, so nothing to retry
-    }
-    if (checkResult(state, result, "Unit Connection")) {
-      trace(state, "SPS Connected: " + profile.Address + " Rack=" + std::to_string(profile.Rack) +
-                       ", Slot=" + std::to_string(profile.Slot));
-      tracePduLengths(state);
-    }
+  const bool logo = profile.PlcType == "LOGO!";
+  Connection connection;
+  const Result<int32_t> result = logo ? connectByTsaps(client, profile, address, connection)
+                                      : connectByRackAndSlot(client, profile, address, trace, connection);
+  Result<std::optional<FailedRead>> refused = checkResult(client, trace, result, "Unit Connection");
+  if (!refused) return refused.failure();
+  if (*refused) {
+    connection.Refused = std::move(*refused);
+    return connection;
   }
-  return result == 0;
+  if (logo)
+    trace.trace("SPS Connected: " + profile.Address + ", LTsap=" + profile.LocalTsap + ", RTsap=" + profile.RemoteTsap);
+  else
+    trace.trace("SPS Connected: " + profile.Address + " Rack=" + std::to_string(profile.Rack) +
+                ", Slot=" + std::to_string(profile.Slot));
+  if (const Result<void> traced = tracePduLengths(client, trace); !traced) return traced.failure();
+  return connection;
 }
 
-void disconnectPlc(RunState& state) { state.Client->disconnect(); }
+Result<void> disconnectPlc(TS7Client& client) { return client.disconnect(); }
 
 }  // namespace velkast

@@ -1,5 +1,6 @@
-// The run's one connection to the PLC, and the judging of every library
-// result the run acts on: a trace line, and an error record on failure.
+// The run's one connection to the PLC, and the verdict on every library
+// result the run acts on: a trace line as it returns, and the failed read
+// that the document shows.
 #pragma once
 
 #include <cstdint>
@@ -7,24 +8,35 @@
 #include <string>
 #include <string_view>
 
+#include "plc/s7_client.h"
+#include "readings.h"
+#include "result.h"
 #include "run_state.h"
+#include "trace_sink.h"
 
 namespace velkast {
 
-// True for code 0 (traced "SPS what: OK"). Otherwise traces the error text and
-// writes the record "what: text", which sets the ErrorFlag, and gives false.
-bool checkResult(RunState& state, int32_t code, std::string_view what);
+// The verdict on a library result code: nothing for code 0 (traced "SPS " +
+// step + ": OK"); else the failed read step + the error text (traced "SPS " +
+// step + " --> " + the text). The text is "SPS " + the library's text for the
+// code, trimmed, or "SPS Library Error (-1)" for any negative code, for which
+// the library is not asked. Fails only when the library faults.
+Result<std::optional<FailedRead>> checkResult(TS7Client& client, TraceSink& trace, const Result<int32_t>& code,
+                                              std::string_view step);
 
-// Judges a result as checkResult does, in the trace alone: no error record.
-bool traceResult(RunState& state, int32_t code, std::string_view what);
+// What the connection attempt gave.
+struct Connection {
+  std::optional<FailedRead> Refused;  // "Unit Connection" and the error text, when it is not open
+  int64_t Milliseconds = 0;           // how long the successful attempt took, in whole milliseconds
+};
 
 // Connects the client to the profile's PLC: by TSAPs for a "LOGO!" (no retry),
 // else by rack and slot with the profile's connection type and one retry
-// after 2000 ms when the client is not connected. True when connected; then
-// ConnectMilliseconds holds how long the successful attempt took. An
-// address that is no IPv4 address is refused with the library's record
-// "Unit Connection: SPS TCP : Invalid address" before any attempt.
-bool connectPlc(RunState& state);
+// after 2000 ms when the client is not connected, tracing each step. An
+// address that is no IPv4 address is refused with the library's text for its
+// code 12001 ("TCP : Invalid address") before any attempt. Fails only when
+// the library faults.
+Result<Connection> connectPlc(TS7Client& client, const Profile& profile, TraceSink& trace);
 
 // The profile's address as an IPv4 address in plain dotted decimal: four
 // decimal numbers from 0 to 255, leading zeros read as decimal (192.168.000.010
@@ -32,8 +44,8 @@ bool connectPlc(RunState& state);
 // host names, 127.1, 2130706433, hex or octal forms, trailing text.
 std::optional<std::string> ipv4Address(std::string_view text);
 
-// Closes the connection; its result is not examined.
-void disconnectPlc(RunState& state);
+// Closes the connection; its result is not examined. Fails only when the library faults.
+Result<void> disconnectPlc(TS7Client& client);
 
 // Four hexadecimal digits, optionally led by "$" (then only the four after it
 // count), to 0..65535; any other length gives 0, a non-digit counts 0.

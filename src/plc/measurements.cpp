@@ -1,12 +1,9 @@
 #include "plc/measurements.h"
 
+#include <array>
 #include <cstring>
 
-#include "plc/connection.h"
-#include "plc/s7_client.h"
-#include "report/format.h"
-#include "report/monitor_output.h"
-#include "report/trace_log.h"
+#include "trimmed.h"
 
 namespace velkast {
 
@@ -24,54 +21,84 @@ constexpr ParamChannel kParamChannels[] = {
     {"IsoTcp Dest. Reference", ""},   {"IsoTcp Source Tsap", ""},           {"Initial Pdu length request", "Bytes"},
 };
 
-constexpr int32_t kDumpedBytes = 40;
+constexpr std::size_t kDumpedBytes = 40;
+
+Channel channel(std::string name, int64_t value, std::string unit, PrtgForm prtg = {}) {
+  return Channel{std::move(name), value, std::move(unit), std::move(prtg)};
+}
 
 }  // namespace
 
-std::string byteText(const uint8_t* buffer, int32_t index, std::string_view mode) {
-  const uint8_t byte = buffer[index];
-  if (mode == "Hex") return hexByte(byte);
-  if (mode == "Chr") return std::string(1, static_cast<char>(byte));
-  if (mode == "Dec") return std::to_string(byte);
-  return {};
-}
-
-void reportCpInfo(RunState& state) {
+Result<GroupResult> measureCpInfo(const Session& session) {
   CpInfo info;
-  if (!checkResult(state, state.Client->cpInfo(info), "CP Info")) return;
-  writeChannel(state, "Max PDU Length", std::to_string(info.MaxPduLength), "Bytes");
-  writeChannel(state, "Max Connections", std::to_string(info.MaxConnections), "");
-  writeChannel(state, "Max MPI Rate", std::to_string(info.MaxMpiRate / 1000), "K-Bps");
-  writeChannel(state, "Max Bus Rate", std::to_string(info.MaxBusRate / 1000), "K-Bps");
-}
-
-std::string reportPlcStatus(RunState& state) {
-  TS7Client& client = *state.Client;
-  int32_t status = 0;
-  const bool statusRead = checkResult(state, client.plcStatus(status), "PLC Status");
-  std::string cpu;
-  if (statusRead) {
-    OrderCode code;
-    if (traceResult(state, client.orderCode(code), "Order Code")) {
-      cpu = " (" + std::string(trimmed(std::string_view(code.Code, strnlen(code.Code, sizeof code.Code)))) + " V" +
-            std::to_string(code.V1) + "." + std::to_string(code.V2) + "." + std::to_string(code.V3) + ")";
-    }
-    writeChannel(state, "PLC Status", std::to_string(status), "", {.Unit = {}, .ValueLookup = "velkast.plcstatus"});
+  const auto failed = checkResult(session.Client, session.Trace, session.Client.cpInfo(info), "CP Info");
+  if (!failed) return failed.failure();
+  if (*failed) {
+    session.Out(**failed);
+    GroupResult result;
+    result.Failed = true;
+    return result;
   }
-  writeChannel(state, "Connect Time", std::to_string(state.ConnectMilliseconds), "mSec", {.Unit = "TimeResponse", .ValueLookup = {}});
-  writeChannel(state, "Negotiated PDU Length", std::to_string(client.negotiatedPduLength()), "Bytes");
-  return cpu;
+  session.Out(channel("Max PDU Length", info.MaxPduLength, "Bytes"));
+  session.Out(channel("Max Connections", info.MaxConnections, ""));
+  session.Out(channel("Max MPI Rate", info.MaxMpiRate / 1000, "K-Bps"));
+  session.Out(channel("Max Bus Rate", info.MaxBusRate / 1000, "K-Bps"));
+  return GroupResult{};
 }
 
-void reportClientParam(RunState& state, int32_t number) {
-  if (number < 2 || number > 10) return;  // no channel is defined for it
-  uint8_t* buffer = state.ParamBuffer.data();
-  if (!checkResult(state, state.Client->param(number, buffer), "Get Param")) return;
-  trace(state, "DMP Param.: " + std::string(number < 10 ? "0" : "") + std::to_string(number));
-  dumpHex(state, buffer, kDumpedBytes);
-  const int32_t value = parseHex4("$" + byteText(buffer, 1, "Hex") + byteText(buffer, 0, "Hex"));
-  const ParamChannel& channel = kParamChannels[number - 2];
-  writeChannel(state, channel.Name, std::to_string(value), channel.Unit);
+Result<GroupResult> measureClientParams(const Session& session) {
+  std::array<uint8_t, 4096> buffer{};
+  GroupResult result;
+  for (int32_t number = 2; number <= 10; ++number) {
+    const auto failed =
+        checkResult(session.Client, session.Trace, session.Client.param(number, buffer.data()), "Get Param");
+    if (!failed) return failed.failure();
+    if (*failed) {
+      session.Out(**failed);
+      result.Failed = true;
+      continue;
+    }
+    session.Trace.trace("DMP Param.: " + std::string(number < 10 ? "0" : "") + std::to_string(number));
+    session.Trace.dumpHex(std::span(buffer).first(kDumpedBytes));
+    // The 16-bit number at the buffer's start, low byte first: a parameter
+    // the library writes wider is shown as its low 16 bits, unsigned.
+    const ParamChannel& param = kParamChannels[number - 2];
+    session.Out(channel(param.Name, buffer[0] | buffer[1] << 8, param.Unit));
+  }
+  return result;
+}
+
+Result<GroupResult> measurePlcStatus(const Session& session) {
+  TS7Client& client = session.Client;
+  GroupResult result;
+  int32_t status = 0;
+  const auto failed = checkResult(client, session.Trace, client.plcStatus(status), "PLC Status");
+  if (!failed) return failed.failure();
+  if (*failed) {
+    session.Out(**failed);
+    result.Failed = true;
+  } else {
+    OrderCode code;
+    const auto codeFailed = checkResult(client, session.Trace, client.orderCode(code), "Order Code");
+    if (!codeFailed) return codeFailed.failure();
+    if (!*codeFailed) {
+      result.Detail = " (" + std::string(trimmed(std::string_view(code.Code, strnlen(code.Code, sizeof code.Code)))) +
+                      " V" + std::to_string(code.V1) + "." + std::to_string(code.V2) + "." + std::to_string(code.V3) + ")";
+    }
+    session.Out(channel("PLC Status", status, "", {.Unit = {}, .ValueLookup = "velkast.plcstatus"}));
+  }
+  session.Out(channel("Connect Time", session.Link.Milliseconds, "mSec", {.Unit = "TimeResponse", .ValueLookup = {}}));
+  const Result<int32_t> negotiated = client.negotiatedPduLength();
+  if (!negotiated) return negotiated.failure();
+  session.Out(channel("Negotiated PDU Length", *negotiated, "Bytes"));
+  return result;
+}
+
+Result<double> readPlcClock(TS7Client& client) {
+  double clock = 0.0;
+  const Result<int32_t> code = client.plcDateTime(clock);
+  if (!code) return code.failure();
+  return clock;
 }
 
 }  // namespace velkast

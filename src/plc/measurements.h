@@ -1,35 +1,47 @@
-// The measurement channels: the CP's limits and the client's connection parameters.
+// The measurement groups: the CP's limits, the client's connection parameters
+// and the PLC's health. Each reads from the connected client, traces each step
+// as it happens, and gives its readings as each library request returns.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
-#include "run_state.h"
+#include "plc/connection.h"
+#include "plc/s7_client.h"
+#include "readings.h"
+#include "result.h"
+#include "trace_sink.h"
 
 namespace velkast {
 
-// Reads the CP limits and writes four channels (rates in K-Bps, cut toward
-// zero); on a failed read only the error record.
-void reportCpInfo(RunState& state);
+// What every measurement group reads from and writes to.
+struct Session {
+  TS7Client& Client;            // connected
+  TraceSink& Trace;             // each step's line, as it happens
+  const ReadingSink& Out;       // each reading, as its request returns
+  const Connection& Link;       // what the connection attempt gave
+};
 
-// Reads client parameter `number` (2 to 10) into the run's parameter buffer,
-// traces its number and the buffer's first 40 bytes, and writes its channel
-// from the buffer's first two bytes, low byte first. On a failed read only the
-// error record.
-void reportClientParam(RunState& state, int32_t number);
+// The CP limits: four channels (rates in K-Bps, cut toward zero), or the
+// failed read "CP Info". Fails only when the library faults.
+Result<GroupResult> measureCpInfo(const Session& session);
 
-// Reads the PLC's status and its order code, and writes three channels:
-// "PLC Status" (8 RUN, 4 STOP, 0 unknown; shown through the PRTG lookup
-// velkast.plcstatus), "Connect Time" (ConnectMilliseconds; PRTG's unit
-// TimeResponse) and "Negotiated PDU Length". A failed status read gives its
-// error record and no status channel; a failed order-code read is only traced.
-// Gives the CPU for the group's summary, " (" + order code + " V1.2.3)", or an
-// empty text when the order code could not be read.
-std::string reportPlcStatus(RunState& state);
+// Client parameters 2 to 10, each read into the group's one parameter buffer
+// (each read writes its value at the buffer's start and leaves what an earlier
+// read wrote after it), traced with its number and the buffer's first 40
+// bytes, and given as a channel from the buffer's first two bytes, low byte
+// first; a failed read gives "Get Param" and the next number is read all the
+// same. Fails only when the library faults.
+Result<GroupResult> measureClientParams(const Session& session);
 
-// The byte at `index` as two hex digits ("Hex"), as itself ("Chr") or in
-// decimal ("Dec"); any other mode gives an empty text.
-std::string byteText(const uint8_t* buffer, int32_t index, std::string_view mode);
+// The PLC's health: "PLC Status" (8 RUN, 4 STOP, 0 unknown; shown through the
+// PRTG lookup velkast.plcstatus), "Connect Time" (the connection's time; PRTG's
+// unit TimeResponse) and "Negotiated PDU Length". A failed status read gives
+// "PLC Status" in place of its channel; a failed order-code read is only
+// traced. The group's detail is the CPU, " (" + order code + " V1.2.3)", or
+// nothing when the order code could not be read. Fails only when the library faults.
+Result<GroupResult> measurePlcStatus(const Session& session);
+
+// The PLC's clock as a date-time value; zero when the library gives an error
+// code, which is not examined (the clock only feeds the trace). Fails only
+// when the library faults.
+Result<double> readPlcClock(TS7Client& client);
 
 }  // namespace velkast

@@ -2,13 +2,14 @@
 
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <type_traits>
 
 #include "platform/platform.h"
 
 namespace velkast {
 
-double plcDateTimeValue(const PlcDateTimeRecord& record) {
+double plcDateTimeValue(const snap7::DateTime& record) {
   using namespace std::chrono;
   const auto field = [](int32_t value) { return static_cast<unsigned>(static_cast<uint16_t>(value)); };
   const unsigned yearNumber = field(record.Year) + 1900;
@@ -26,44 +27,54 @@ double plcDateTimeValue(const PlcDateTimeRecord& record) {
 }
 
 template <typename Call>
-auto TS7Client::guarded(const char* function, Call call) -> decltype(call()) {
-  using Result = decltype(call());
+auto TS7Client::guarded(const char* function, Call call) -> Result<decltype(call())> {
+  using Returned = decltype(call());
+  if (fault_) return *fault_;
   struct Context {
     Call* Body;
-    std::conditional_t<std::is_void_v<Result>, bool, Result> Value{};
+    std::conditional_t<std::is_void_v<Returned>, bool, Returned> Value{};
     bool Raised = false;
-  } context{&call};
+    std::string What;
+  } context{&call, {}, false, {}};
   const bool returned = platform::runGuarded(
       [](void* raw) {
         Context& c = *static_cast<Context*>(raw);
         try {
-          if constexpr (std::is_void_v<Result>)
+          if constexpr (std::is_void_v<Returned>)
             (*c.Body)();
           else
             c.Value = (*c.Body)();
+        } catch (const std::exception& exception) {
+          c.Raised = true;
+          c.What = exception.what();
         } catch (...) {
           c.Raised = true;
         }
       },
       &context);
-  if (!returned || context.Raised) throw LibraryFault(function);
-  if constexpr (!std::is_void_v<Result>) return context.Value;
+  if (!returned || context.Raised) {
+    const std::string reason = !returned ? std::string("the library faulted inside ") + function
+                                         : std::string("the library let an exception out of ") + function +
+                                               (context.What.empty() ? "" : ": " + context.What);
+    fault_ = Failure{std::string("SPS Library fault in ") + function, reason};
+    return *fault_;
+  }
+  if constexpr (std::is_void_v<Returned>)
+    return {};
+  else
+    return context.Value;
 }
 
 // The library is not unloaded: the run ends right after, and unmapping it
 // first would only cost time.
-TS7Client::~TS7Client() {
-  try {
-    destroy();
-  } catch (const LibraryFault&) {
-    // Released at the end of a run whose document is complete: nothing to report.
-  }
-}
+TS7Client::~TS7Client() { (void)destroy(); }
 
-bool TS7Client::load(const std::string& folder, const std::string& fileName, std::string& error) {
-  if (library_) return true;
+Result<void> TS7Client::load(const std::string& folder, const std::string& fileName) {
+  if (library_) return {};
+  const std::string text = "Error 1009: SPS Library " + fileName + " not loaded...";
+  std::string error;
   platform::LibraryHandle library = platform::loadLibrary(folder, fileName, error);
-  if (!library) return false;
+  if (!library) return Failure{text, error};
   Api api{};
   const struct {
     const char* name;
@@ -88,94 +99,115 @@ bool TS7Client::load(const std::string& folder, const std::string& fileName, std
   for (const auto& function : functions) {
     void* address = platform::findSymbol(library, function.name);
     if (!address) {
-      error = fileName + ": the library has no function " + function.name;
       platform::freeLibrary(library);
-      return false;
+      return Failure{text, fileName + ": the library has no function " + function.name};
     }
     std::memcpy(function.slot, &address, sizeof address);
   }
   library_ = library;
   api_ = api;
-  return true;
+  return {};
 }
 
-void TS7Client::create() {
-  handle_ = guarded("Cli_Create", [&] { return api_.Create(); });
+Result<void> TS7Client::create() {
+  const Result<snap7::Object> handle = guarded("Cli_Create", [&] { return api_.Create(); });
+  if (!handle) return handle.failure();
+  handle_ = *handle;
   created_ = true;
+  return {};
 }
 
-void TS7Client::destroy() {
-  if (!created_) return;
+Result<void> TS7Client::destroy() {
+  if (!created_ || fault_) return {};
   created_ = false;  // a fault in it leaves nothing to release twice
-  guarded("Cli_Destroy", [&] { api_.Destroy(&handle_); });
+  const Result<void> destroyed = guarded("Cli_Destroy", [&] { api_.Destroy(&handle_); });
   handle_ = 0;
+  return destroyed;
 }
 
-void TS7Client::setConnectionType(uint16_t type) {
-  guarded("Cli_SetConnectionType", [&] { return api_.SetConnectionType(handle_, type); });
+namespace {
+
+// A call's result without its value: done, or its failure.
+template <typename Value>
+Result<void> done(const Result<Value>& result) {
+  if (!result) return result.failure();
+  return {};
 }
 
-int32_t TS7Client::connectTo(const std::string& address, int32_t rack, int32_t slot) {
+}  // namespace
+
+Result<void> TS7Client::setConnectionType(uint16_t type) {
+  return done(guarded("Cli_SetConnectionType", [&] { return api_.SetConnectionType(handle_, type); }));
+}
+
+Result<int32_t> TS7Client::connectTo(const std::string& address, int32_t rack, int32_t slot) {
   return guarded("Cli_ConnectTo", [&] { return api_.ConnectTo(handle_, address.c_str(), rack, slot); });
 }
 
-bool TS7Client::connected() {
+Result<bool> TS7Client::connected() {
   int32_t flag = 0;
-  return guarded("Cli_GetConnected", [&] { return api_.GetConnected(handle_, &flag); }) == 0 && flag != 0;
+  const Result<int32_t> code = guarded("Cli_GetConnected", [&] { return api_.GetConnected(handle_, &flag); });
+  if (!code) return code.failure();
+  return *code == 0 && flag != 0;
 }
 
-void TS7Client::setConnectionParams(const std::string& address, uint16_t localTsap, uint16_t remoteTsap) {
-  guarded("Cli_SetConnectionParams",
-          [&] { return api_.SetConnectionParams(handle_, address.c_str(), localTsap, remoteTsap); });
+Result<void> TS7Client::setConnectionParams(const std::string& address, uint16_t localTsap, uint16_t remoteTsap) {
+  return done(guarded("Cli_SetConnectionParams",
+                      [&] { return api_.SetConnectionParams(handle_, address.c_str(), localTsap, remoteTsap); }));
 }
 
-int32_t TS7Client::connect() {
+Result<int32_t> TS7Client::connect() {
   return guarded("Cli_Connect", [&] { return api_.Connect(handle_); });
 }
 
-int32_t TS7Client::requestedPduLength() {
+Result<int32_t> TS7Client::requestedPduLength() {
   int32_t requested = 0, negotiated = 0;
-  const int32_t result = guarded("Cli_GetPduLength", [&] { return api_.GetPduLength(handle_, &requested, &negotiated); });
-  return result == 0 ? requested : 0;
+  const Result<int32_t> code =
+      guarded("Cli_GetPduLength", [&] { return api_.GetPduLength(handle_, &requested, &negotiated); });
+  if (!code) return code;
+  return *code == 0 ? requested : 0;
 }
 
-int32_t TS7Client::negotiatedPduLength() {
+Result<int32_t> TS7Client::negotiatedPduLength() {
   int32_t requested = 0, negotiated = 0;
-  const int32_t result = guarded("Cli_GetPduLength", [&] { return api_.GetPduLength(handle_, &requested, &negotiated); });
-  return result == 0 ? negotiated : 0;
+  const Result<int32_t> code =
+      guarded("Cli_GetPduLength", [&] { return api_.GetPduLength(handle_, &requested, &negotiated); });
+  if (!code) return code;
+  return *code == 0 ? negotiated : 0;
 }
 
-int32_t TS7Client::plcDateTime(double& value) {
-  PlcDateTimeRecord record;
-  const int32_t result = guarded("Cli_GetPlcDateTime", [&] { return api_.GetPlcDateTime(handle_, &record); });
-  if (result == 0) value = plcDateTimeValue(record);
-  return result;
+Result<int32_t> TS7Client::plcDateTime(double& value) {
+  snap7::DateTime record;
+  const Result<int32_t> code = guarded("Cli_GetPlcDateTime", [&] { return api_.GetPlcDateTime(handle_, &record); });
+  if (code && *code == 0) value = plcDateTimeValue(record);
+  return code;
 }
 
-int32_t TS7Client::cpInfo(CpInfo& info) {
+Result<int32_t> TS7Client::cpInfo(CpInfo& info) {
   return guarded("Cli_GetCpInfo", [&] { return api_.GetCpInfo(handle_, &info); });
 }
 
-int32_t TS7Client::plcStatus(int32_t& status) {
+Result<int32_t> TS7Client::plcStatus(int32_t& status) {
   return guarded("Cli_GetPlcStatus", [&] { return api_.GetPlcStatus(handle_, &status); });
 }
 
-int32_t TS7Client::orderCode(OrderCode& code) {
+Result<int32_t> TS7Client::orderCode(OrderCode& code) {
   return guarded("Cli_GetOrderCode", [&] { return api_.GetOrderCode(handle_, &code); });
 }
 
-int32_t TS7Client::param(int32_t number, void* buffer) {
+Result<int32_t> TS7Client::param(int32_t number, void* buffer) {
   return guarded("Cli_GetParam", [&] { return api_.GetParam(handle_, number, buffer); });
 }
 
-void TS7Client::disconnect() {
-  guarded("Cli_Disconnect", [&] { return api_.Disconnect(handle_); });
+Result<void> TS7Client::disconnect() {
+  return done(guarded("Cli_Disconnect", [&] { return api_.Disconnect(handle_); }));
 }
 
-std::string TS7Client::errorText(int32_t code) {
+Result<std::string> TS7Client::errorText(int32_t code) {
   char text[1024] = {};
-  if (guarded("Cli_ErrorText", [&] { return api_.ErrorText(code, text, sizeof text); }) != 0)
-    return "LIB : Error getting text";
+  const Result<int32_t> result = guarded("Cli_ErrorText", [&] { return api_.ErrorText(code, text, sizeof text); });
+  if (!result) return result.failure();
+  if (*result != 0) return std::string("LIB : Error getting text");
   return std::string(text, strnlen(text, sizeof text));
 }
 

@@ -7,8 +7,8 @@
 namespace velkast {
 namespace {
 
-PlcDateTimeRecord record(int year, int month, int day, int hour, int minute, int second) {
-  PlcDateTimeRecord r;
+snap7::DateTime record(int year, int month, int day, int hour, int minute, int second) {
+  snap7::DateTime r;
   r.Year = year - 1900;
   r.Month = month - 1;
   r.Day = day;
@@ -27,7 +27,7 @@ TEST(PlcDateTime, ValidRecordsGiveTheirDateAndTime) {
 }
 
 TEST(PlcDateTime, InvalidRecordsGiveZero) {
-  const PlcDateTimeRecord invalid[] = {
+  const snap7::DateTime invalid[] = {
       record(2023, 2, 29, 0, 0, 0),  // no leap year
       record(2022, 4, 31, 0, 0, 0), record(2022, 13, 1, 0, 0, 0), record(2022, 1, 0, 0, 0, 0),
       record(2022, 1, 1, 24, 0, 0),  record(2022, 1, 1, 0, 60, 0), record(2022, 1, 1, 0, 0, 60),
@@ -35,37 +35,36 @@ TEST(PlcDateTime, InvalidRecordsGiveZero) {
       record(1899, 12, 31, 0, 0, 0),  // years before 1900 wrap in 16 bits and fall out of range
   };
   for (const auto& r : invalid) EXPECT_DOUBLE_EQ(plcDateTimeValue(r), 0.0) << r.Year << "/" << r.Month << "/" << r.Day;
-  PlcDateTimeRecord negative = record(2022, 1, 1, 0, 0, 0);
+  snap7::DateTime negative = record(2022, 1, 1, 0, 0, 0);
   negative.Hour = -1;  // its low 16 bits read as 65535
   EXPECT_DOUBLE_EQ(plcDateTimeValue(negative), 0.0);
-  PlcDateTimeRecord wide = record(2022, 1, 18, 0, 0, 0);
+  snap7::DateTime wide = record(2022, 1, 18, 0, 0, 0);
   wide.Hour = 0x10000 + 13;  // only the low 16 bits count
   EXPECT_EQ(formatDateTime(plcDateTimeValue(wide)), "18.01.22 13:00:00");
 }
 
 TEST(S7ClientLoading, MissingLibraryIsACleanFailure) {
   TS7Client client;
-  std::string error;
-  EXPECT_FALSE(client.load(platform::executableDirectory(), "velkast-absent-snap7", error));
-  EXPECT_FALSE(client.loaded());
-  EXPECT_NE(error.find("velkast-absent-snap7"), std::string::npos) << error;
+  const Result<void> loaded = client.load(platform::executableDirectory(), "velkast-absent-snap7");
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.failure().Text, "Error 1009: SPS Library velkast-absent-snap7 not loaded...");
+  EXPECT_NE(loaded.failure().Reason.find("velkast-absent-snap7"), std::string::npos) << loaded.failure().Reason;
 }
 
 TEST(S7ClientLoading, LibraryWithoutTheClientFunctionsIsACleanFailure) {
   TS7Client client;
-  std::string error;
-  EXPECT_FALSE(client.load(platform::executableDirectory(), VELKAST_EMPTY_LIBRARY, error));
-  EXPECT_FALSE(client.loaded());
-  EXPECT_NE(error.find("Cli_Create"), std::string::npos) << error;
-  EXPECT_NE(error.find(VELKAST_EMPTY_LIBRARY), std::string::npos) << error;
+  const Result<void> loaded = client.load(platform::executableDirectory(), VELKAST_EMPTY_LIBRARY);
+  ASSERT_FALSE(loaded);
+  EXPECT_NE(loaded.failure().Reason.find("Cli_Create"), std::string::npos) << loaded.failure().Reason;
+  EXPECT_NE(loaded.failure().Reason.find(VELKAST_EMPTY_LIBRARY), std::string::npos) << loaded.failure().Reason;
 }
 
 TEST(S7ClientLoading, TheBuiltLibraryLoadsAndNamesErrors) {
   TS7Client client;
-  std::string error;
-  ASSERT_TRUE(client.load(platform::executableDirectory(), platform::libraryFileName(), error)) << error;
-  EXPECT_EQ(client.errorText(0), "OK");
-  EXPECT_NE(client.errorText(0x00020000), "LIB : Error getting text");
+  const Result<void> loaded = client.load(platform::executableDirectory(), platform::libraryFileName());
+  ASSERT_TRUE(loaded) << loaded.failure().Reason;
+  EXPECT_EQ(*client.errorText(0), "OK");
+  EXPECT_NE(*client.errorText(0x00020000), "LIB : Error getting text");
 }
 
 }  // namespace

@@ -14,13 +14,6 @@ void appendTwoDigits(std::string& text, long value) {
 
 }  // namespace
 
-std::string_view trimmed(std::string_view text) {
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::string hexByte(uint8_t byte) {
   static constexpr char digits[] = "0123456789ABCDEF";
   return {digits[byte >> 4], digits[byte & 15]};

@@ -1,17 +1,13 @@
 // The run's fixed text formats, the same whatever the machine's regional
-// settings: trimming, times "hh:mm:ss", dates "DD.MM.YY", hex bytes "0A".
+// settings: times "hh:mm:ss", dates "DD.MM.YY", hex bytes "0A".
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "platform/platform.h"
 
 namespace velkast {
-
-// The text without its leading and trailing characters of codes 0 to 32.
-std::string_view trimmed(std::string_view text);
 
 // Two upper-case hexadecimal digits.
 std::string hexByte(uint8_t byte);

@@ -5,12 +5,6 @@
 namespace velkast {
 namespace {
 
-TEST(Format, Trimmed) {
-  EXPECT_EQ(trimmed(" \t\r\n\x01 a b \x1F "), "a b");
-  EXPECT_EQ(trimmed("   "), "");
-  EXPECT_EQ(trimmed("\xA0x\xA0"), "\xA0x\xA0") << "only codes 0 to 32 are trimmed";
-}
-
 TEST(Format, HexBytesAreTwoUpperCaseDigits) {
   EXPECT_EQ(hexByte(0), "00");
   EXPECT_EQ(hexByte(10), "0A");

@@ -1,7 +1,7 @@
 #include "report/monitor_output.h"
 
-#include "report/format.h"
 #include "report/xml_text.h"
+#include "trimmed.h"
 
 namespace velkast {
 
@@ -13,30 +13,6 @@ void addLine(std::string& record, const Pieces&... pieces) {
   ((record += pieces), ...);
   record += "\r\n";
 }
-
-// Writes one record of the document at once, and the phase it leaves the
-// document in. After a line that could not be written, nothing more is.
-void emit(RunState& state, const std::string& record, platform::DocumentPhase after) {
-  state.Document = after;
-  if (state.OutputFailed) return;
-  if (!platform::writeDocument(state.Output, record, after)) state.OutputFailed = true;
-}
-
-bool isPrtg(const RunState& state) { return state.Dialect == Dialect::Prtg; }
-
-}  // namespace
-
-std::string channelKey(std::string_view name) {
-  std::string key(name);
-  for (const char replaced : {' ', '/', '\\', '[', ']', '*', '(', ')', ':'}) {
-    // Each replacement keeps at most the 99 characters after the replaced one.
-    for (std::size_t at = key.find(replaced); at != std::string::npos; at = key.find(replaced))
-      key = key.substr(0, at) + '_' + key.substr(at + 1, 99);
-  }
-  return key;
-}
-
-namespace {
 
 std::string earlyErrorRecord(Dialect dialect, std::string_view text) {
   std::string record;
@@ -73,85 +49,117 @@ std::string fatalErrorRecord(Dialect dialect, std::string_view text) {
 
 }  // namespace
 
-void setLastWords(RunState& state, platform::Ending ending, std::string_view text) {
-  platform::setLastWords(ending, state.Output, earlyErrorRecord(state.Dialect, text),
-                         fatalErrorRecord(state.Dialect, text), "SPS " + std::string(text));
+std::string channelKey(std::string_view name) {
+  std::string key(name);
+  for (const char replaced : {' ', '/', '\\', '[', ']', '*', '(', ')', ':'}) {
+    // Each replacement keeps at most the 99 characters after the replaced one:
+    // the monitors' keys were always cut so, and for names of up to 100
+    // characters the key is the plain replacement.
+    for (std::size_t at = key.find(replaced); at != std::string::npos; at = key.find(replaced))
+      key = key.substr(0, at) + '_' + key.substr(at + 1, 99);
+  }
+  return key;
 }
 
-void writeEarlyError(RunState& state, std::string_view text) {
-  emit(state, earlyErrorRecord(state.Dialect, text), platform::DocumentPhase::Complete);
+std::string valueText(const Value& value) { return std::to_string(std::get<int64_t>(value)); }
+
+void MonitorOutput::emit(const std::string& record, platform::DocumentPhase after) {
+  phase_ = after;
+  if (failed_) return;
+  if (!platform::writeDocument(output_, record, after)) failed_ = true;
 }
 
-void writeHeader(RunState& state) {
+void MonitorOutput::setLastWords(platform::Ending ending, std::string_view text) const {
+  platform::setLastWords(ending, output_, earlyErrorRecord(dialect_, text), fatalErrorRecord(dialect_, text),
+                         "SPS " + std::string(text));
+}
+
+void MonitorOutput::writeEarlyError(std::string_view text) {
+  emit(earlyErrorRecord(dialect_, text), platform::DocumentPhase::Complete);
+}
+
+void MonitorOutput::writePlainLine(std::string_view text) {
   std::string record;
-  if (isPrtg(state)) {
+  addLine(record, text);
+  emit(record, platform::DocumentPhase::Complete);
+}
+
+void MonitorOutput::writeHeader() {
+  std::string record;
+  if (dialect_ == Dialect::Prtg) {
     addLine(record);
     addLine(record, "<Prtg>");
   }
-  emit(state, record, platform::DocumentPhase::Open);
+  emit(record, platform::DocumentPhase::Open);
 }
 
-void writeChannel(RunState& state, std::string_view name, std::string_view value, std::string_view unit,
-                  const PrtgForm& prtg) {
-  ++state.ChannelCount;
+void MonitorOutput::writeReading(const Reading& reading) {
+  if (const auto* channel = std::get_if<Channel>(&reading))
+    writeChannel(*channel);
+  else if (const auto* failed = std::get_if<FailedRead>(&reading))
+    writeError(failed->Step + ": " + failed->Text);
+}
+
+void MonitorOutput::writeChannel(const Channel& channel) {
+  ++channelCount_;
+  const std::string value = valueText(channel.Value);
+  const std::string_view unit = channel.Unit;
   std::string record;
-  switch (state.Dialect) {
+  switch (dialect_) {
     case Dialect::Prtg:
       addLine(record);
-      addLine(record, "<Result><Channel>", xmlText(name), "</Channel>");
-      if (!prtg.Unit.empty()) {
-        addLine(record, "<Unit>", xmlText(prtg.Unit), "</Unit>");
+      addLine(record, "<Result><Channel>", xmlText(channel.Name), "</Channel>");
+      if (!channel.Prtg.Unit.empty()) {
+        addLine(record, "<Unit>", xmlText(channel.Prtg.Unit), "</Unit>");
       } else if (!unit.empty()) {
         addLine(record, "<Unit>Custom</Unit>");
         addLine(record, "<CustomUnit>", xmlText(unit), "</CustomUnit>");
       }
-      if (!prtg.ValueLookup.empty()) addLine(record, "<ValueLookup>", xmlText(prtg.ValueLookup), "</ValueLookup>");
-      addLine(record, "<Value>", xmlText(value), "</Value></Result>");
+      if (!channel.Prtg.ValueLookup.empty())
+        addLine(record, "<ValueLookup>", xmlText(channel.Prtg.ValueLookup), "</ValueLookup>");
+      addLine(record, "<Value>", value, "</Value></Result>");
       break;
     case Dialect::Orion: {
-      if (state.ChannelCount > 10) return;
-      const std::string key = channelKey(name);
-      addLine(record, "Message.", key, ": ", name, " (", unit.empty() ? "#" : unit, ")");
+      if (channelCount_ > 10) return;
+      const std::string key = channelKey(channel.Name);
+      addLine(record, "Message.", key, ": ", channel.Name, " (", unit.empty() ? "#" : unit, ")");
       addLine(record, "Statistic.", key, ": ", value);
       addLine(record);
       break;
     }
     case Dialect::ConText:
-      addLine(record, "ConText.", channelKey(name), " ", value, ", <", name, " (", unit.empty() ? "#" : unit, ")>");
+      addLine(record, "ConText.", channelKey(channel.Name), " ", value, ", <", channel.Name, " (",
+              unit.empty() ? "#" : unit, ")>");
       break;
   }
-  emit(state, record, state.Document);
+  emit(record, phase_);
 }
 
-void writeSummary(RunState& state, std::string_view text) {
+void MonitorOutput::writeSummary(std::string_view text) {
   std::string record;
-  if (isPrtg(state)) {
+  if (dialect_ == Dialect::Prtg) {
     addLine(record);
     addLine(record, "<Text>", xmlText(trimmed(text)), "</Text>");
   } else {
     addLine(record, "# ", trimmed(text));
   }
-  emit(state, record, state.Document);
+  emit(record, phase_);
 }
 
-void writeError(RunState& state, std::string_view text) {
-  state.ErrorFlag = true;
-  emit(state, errorRecord(state.Dialect, text), state.Document);
+void MonitorOutput::writeError(std::string_view text) { emit(errorRecord(dialect_, text), phase_); }
+
+void MonitorOutput::writeFatalError(std::string_view text) {
+  emit(fatalErrorRecord(dialect_, text), platform::DocumentPhase::Complete);
 }
 
-void writeFatalError(RunState& state, std::string_view text) {
-  state.ErrorFlag = true;
-  emit(state, fatalErrorRecord(state.Dialect, text), platform::DocumentPhase::Complete);
-}
-
-void writeFooter(RunState& state) {
+void MonitorOutput::writeFooter() {
   std::string record;
-  if (isPrtg(state)) {
+  if (dialect_ == Dialect::Prtg) {
     addLine(record);
     addLine(record, "</Prtg>");
   }
   addLine(record);
-  emit(state, record, platform::DocumentPhase::Complete);
+  emit(record, platform::DocumentPhase::Complete);
 }
 
 }  // namespace velkast

@@ -1,48 +1,76 @@
-// The monitor document in the run's dialect, written to the run's Output as
-// it goes, one write per record: PRTG's EXE/XML, Orion's Message./Statistic.
-// pairs, or ConText. lines. Every line ends with CR LF. A line that cannot be
-// written sets OutputFailed, and nothing more is written.
+// The monitor document in the run's dialect, written to standard output as
+// the run goes, one write per record: PRTG's EXE/XML, Orion's Message./
+// Statistic. pairs, or ConText. lines. Every line ends with CR LF. A record
+// that cannot be written marks the document failed, and nothing more is
+// written.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+#include "readings.h"
 #include "run_state.h"
 
 namespace velkast {
 
-// Hands the platform the words that end the document with the error `text`
-// in the run's dialect, for when the process must end for `ending` outside the
-// run's steps: an early error document before the header, the fatal record
-// while the document is open, nothing once it is complete; and the trace line
-// "SPS " + text. Called again whenever the dialect may have changed.
-void setLastWords(RunState& state, platform::Ending ending, std::string_view text);
+class MonitorOutput {
+ public:
+  // A document not begun, in the Prtg dialect, to `output` (standard output
+  // in the product; tests give a file).
+  explicit MonitorOutput(platform::FileHandle output) : output_(output) {}
 
-// A complete error document of its own; the run ends after it.
-void writeEarlyError(RunState& state, std::string_view text);
-// Opens the document (a line only in Prtg).
-void writeHeader(RunState& state);
-// How PRTG shows a channel beyond a custom unit: a unit of PRTG's own (such
-// as "TimeResponse") in place of the custom one, and a value lookup's id.
-struct PrtgForm {
-  std::string_view Unit;
-  std::string_view ValueLookup;
+  // The dialect of all that follows; fixed before anything is written.
+  void setDialect(Dialect dialect) { dialect_ = dialect; }
+  Dialect dialect() const { return dialect_; }
+  platform::DocumentPhase phase() const { return phase_; }
+  // Whether a record could not be written.
+  bool failed() const { return failed_; }
+
+  // Hands the platform the words that end the document with the error
+  // `text` in this dialect, for when the process must end for `ending`
+  // outside the run's steps: an early error document before the header, the
+  // fatal record while the document is open, nothing once it is complete;
+  // and the trace line "SPS " + text. Called again once the dialect is known.
+  void setLastWords(platform::Ending ending, std::string_view text) const;
+
+  // A complete error document of its own; the run ends after it.
+  void writeEarlyError(std::string_view text);
+  // The one plain line of a run whose trace could not be created, standing
+  // for the whole document in every dialect.
+  void writePlainLine(std::string_view text);
+  // Opens the document (a line only in Prtg).
+  void writeHeader();
+  // A reading: its channel, or the error record of its failed read.
+  void writeReading(const Reading& reading);
+  // One channel. Counts it in every dialect; Orion shows only the first ten
+  // of a run, as Orion's script monitors take no more.
+  void writeChannel(const Channel& channel);
+  // The summary text of a measurement group, trimmed.
+  void writeSummary(std::string_view text);
+  // An error record inside the open document, trimmed.
+  void writeError(std::string_view text);
+  // An error record that also ends the document, trimmed.
+  void writeFatalError(std::string_view text);
+  // Closes the document.
+  void writeFooter();
+
+ private:
+  // Writes one record at once, and the phase it leaves the document in.
+  void emit(const std::string& record, platform::DocumentPhase after);
+
+  platform::FileHandle output_;
+  Dialect dialect_ = Dialect::Prtg;
+  platform::DocumentPhase phase_ = platform::DocumentPhase::NotStarted;
+  int32_t channelCount_ = 0;  // channels written so far, in every dialect
+  bool failed_ = false;
 };
-
-// One channel; an empty unit means none. Counts the channel in every dialect;
-// Orion shows only the first ten of a run. `prtg` changes only the Prtg lines.
-void writeChannel(RunState& state, std::string_view name, std::string_view value, std::string_view unit,
-                  const PrtgForm& prtg = {});
-// The summary text of a measurement group.
-void writeSummary(RunState& state, std::string_view text);
-// An error record inside the open document; sets the ErrorFlag.
-void writeError(RunState& state, std::string_view text);
-// An error record that also ends the document; sets the ErrorFlag.
-void writeFatalError(RunState& state, std::string_view text);
-// Closes the document.
-void writeFooter(RunState& state);
 
 // The Orion and ConText key of a channel name: blank / \ [ ] * ( ) : become "_".
 std::string channelKey(std::string_view name);
+
+// A value as the document writes it: a whole number in decimal, "-" for a negative one.
+std::string valueText(const Value& value);
 
 }  // namespace velkast

@@ -9,36 +9,36 @@
 namespace velkast {
 namespace {
 
-// Runs `steps` against a fresh run in `dialect` and gives every byte written.
-std::string document(Dialect dialect, const std::function<void(RunState&)>& steps) {
-  RunState state;
-  state.Dialect = dialect;
-  const velkast::testing::CapturedOutput out(state);
-  steps(state);
+// Runs `steps` against a fresh document in `dialect` and gives every byte written.
+std::string document(Dialect dialect, const std::function<void(MonitorOutput&)>& steps) {
+  const velkast::testing::CapturedOutput out;
+  MonitorOutput document(out.handle);
+  document.setDialect(dialect);
+  steps(document);
   return out.text();
 }
 
+Channel channel(std::string name, int64_t value, std::string unit, PrtgForm prtg = {}) {
+  return Channel{std::move(name), value, std::move(unit), std::move(prtg)};
+}
+
 TEST(MonitorOutput, EarlyErrorDocument) {
-  const auto early = [](RunState& s) { s.ErrorFlag = false; writeEarlyError(s, "  Error 1006: Profile x missing...  "); };
+  const auto early = [](MonitorOutput& d) { d.writeEarlyError("  Error 1006: Profile x missing...  "); };
   EXPECT_EQ(document(Dialect::Prtg, early),
             "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>Error 1006: Profile x missing...</Text>\r\n\r\n</Prtg>\r\n");
   EXPECT_EQ(document(Dialect::Orion, early), "  Error 1006: Profile x missing...  \r\n");
   EXPECT_EQ(document(Dialect::ConText, early), "  Error 1006: Profile x missing...  \r\n");
-  RunState state;
-  const velkast::testing::CapturedOutput out(state);
-  writeEarlyError(state, "x");
-  EXPECT_FALSE(state.ErrorFlag) << "an early error leaves the flag alone";
 }
 
 TEST(MonitorOutput, WholeDocumentWithTwoGroups) {
-  const auto run = [](RunState& s) {
-    writeHeader(s);
-    writeChannel(s, "Max PDU Length", "2048", "Bytes");
-    writeChannel(s, "Max Connections", "1024", "");
-    writeSummary(s, " (SPS) Press: PDU-Parameters (PDU) ");
-    writeChannel(s, "IsoTcp Dest. Reference", "0", "");
-    writeSummary(s, "(SPS) Press: Connection-Parameter(s)");
-    writeFooter(s);
+  const auto run = [](MonitorOutput& d) {
+    d.writeHeader();
+    d.writeChannel(channel("Max PDU Length", 2048, "Bytes"));
+    d.writeReading(channel("Max Connections", 1024, ""));
+    d.writeSummary(" (SPS) Press: PDU-Parameters (PDU) ");
+    d.writeChannel(channel("IsoTcp Dest. Reference", 0, ""));
+    d.writeSummary("(SPS) Press: Connection-Parameter(s)");
+    d.writeFooter();
   };
   EXPECT_EQ(document(Dialect::Prtg, run),
             "\r\n<Prtg>\r\n"
@@ -67,10 +67,10 @@ TEST(MonitorOutput, WholeDocumentWithTwoGroups) {
 }
 
 TEST(MonitorOutput, FailedConnectionDocument) {
-  const auto run = [](RunState& s) {
-    writeHeader(s);
-    writeError(s, "Unit Connection: SPS Library Error (-1)");
-    writeFooter(s);
+  const auto run = [](MonitorOutput& d) {
+    d.writeHeader();
+    d.writeReading(FailedRead{"Unit Connection", "SPS Library Error (-1)"});
+    d.writeFooter();
   };
   EXPECT_EQ(document(Dialect::Prtg, run),
             "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>Unit Connection: SPS Library Error (-1)</Text>\r\n\r\n"
@@ -80,9 +80,9 @@ TEST(MonitorOutput, FailedConnectionDocument) {
 }
 
 TEST(MonitorOutput, FatalErrorEndsTheDocument) {
-  const auto run = [](RunState& s) {
-    writeHeader(s);
-    writeFatalError(s, " Error 1008: SPS Date/Time failed... ");
+  const auto run = [](MonitorOutput& d) {
+    d.writeHeader();
+    d.writeFatalError(" Error 1008: SPS Date/Time failed... ");
   };
   EXPECT_EQ(document(Dialect::Prtg, run),
             "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>Error 1008: SPS Date/Time failed...</Text>\r\n\r\n</Prtg>\r\n");
@@ -90,37 +90,42 @@ TEST(MonitorOutput, FatalErrorEndsTheDocument) {
   EXPECT_EQ(document(Dialect::ConText, run), "# Error: Error 1008: SPS Date/Time failed...\r\n");
 }
 
-TEST(MonitorOutput, ErrorRecordsTrimAndSetTheFlag) {
+TEST(MonitorOutput, ErrorRecordsAreTrimmed) {
   for (const Dialect dialect : {Dialect::Prtg, Dialect::Orion, Dialect::ConText}) {
-    RunState state;
-    state.Dialect = dialect;
-    const velkast::testing::CapturedOutput out(state);
-    writeError(state, "\t \x01");
-    EXPECT_TRUE(state.ErrorFlag);
-    EXPECT_EQ(out.text(), dialect == Dialect::Prtg ? "<Error>1</Error>\r\n<Text></Text>\r\n\r\n" : "# Error: \r\n");
+    EXPECT_EQ(document(dialect, [](MonitorOutput& d) { d.writeError("\t \x01"); }),
+              dialect == Dialect::Prtg ? "<Error>1</Error>\r\n<Text></Text>\r\n\r\n" : "# Error: \r\n");
   }
 }
 
 TEST(MonitorOutput, ChannelUnitForms) {
-  const auto blankUnit = [](RunState& s) { writeChannel(s, "N", " V ", " "); };
+  const auto blankUnit = [](MonitorOutput& d) { d.writeChannel(channel("N", -7, " ")); };
   EXPECT_EQ(document(Dialect::Prtg, blankUnit),
             "\r\n<Result><Channel>N</Channel>\r\n<Unit>Custom</Unit>\r\n<CustomUnit> </CustomUnit>\r\n"
-            "<Value> V </Value></Result>\r\n");
-  EXPECT_EQ(document(Dialect::Orion, blankUnit), "Message.N: N ( )\r\nStatistic.N:  V \r\n\r\n");
-  EXPECT_EQ(document(Dialect::ConText, blankUnit), "ConText.N  V , <N ( )>\r\n");
+            "<Value>-7</Value></Result>\r\n");
+  EXPECT_EQ(document(Dialect::Orion, blankUnit), "Message.N: N ( )\r\nStatistic.N: -7\r\n\r\n");
+  EXPECT_EQ(document(Dialect::ConText, blankUnit), "ConText.N -7, <N ( )>\r\n");
+  // PRTG's own unit and a value lookup change only the Prtg lines.
+  const auto forms = [](MonitorOutput& d) {
+    d.writeChannel(channel("T", 12, "mSec", {.Unit = "TimeResponse", .ValueLookup = {}}));
+    d.writeChannel(channel("S", 8, "", {.Unit = {}, .ValueLookup = "velkast.plcstatus"}));
+  };
+  EXPECT_EQ(document(Dialect::Prtg, forms),
+            "\r\n<Result><Channel>T</Channel>\r\n<Unit>TimeResponse</Unit>\r\n<Value>12</Value></Result>\r\n"
+            "\r\n<Result><Channel>S</Channel>\r\n<ValueLookup>velkast.plcstatus</ValueLookup>\r\n"
+            "<Value>8</Value></Result>\r\n");
+  EXPECT_EQ(document(Dialect::ConText, forms), "ConText.T 12, <T (mSec)>\r\nConText.S 8, <S (#)>\r\n");
 }
 
 TEST(MonitorOutput, OrionShowsTheFirstTenChannelsOnly) {
   for (const Dialect dialect : {Dialect::Prtg, Dialect::Orion, Dialect::ConText}) {
-    RunState state;
-    state.Dialect = dialect;
-    const velkast::testing::CapturedOutput out(state);
+    const velkast::testing::CapturedOutput out;
+    MonitorOutput document(out.handle);
+    document.setDialect(dialect);
     std::size_t lengthAfterTen = 0;
     for (int i = 1; i <= 13; ++i) {
-      writeChannel(state, "C" + std::to_string(i), "1", "");
+      document.writeChannel(channel("C" + std::to_string(i), 1, ""));
       if (i == 10) lengthAfterTen = out.text().size();
     }
-    EXPECT_EQ(state.ChannelCount, 13);
     if (dialect == Dialect::Orion) {
       EXPECT_EQ(out.text().size(), lengthAfterTen);
       EXPECT_NE(out.text().find("Statistic.C10: 1\r\n"), std::string::npos);
@@ -132,26 +137,24 @@ TEST(MonitorOutput, OrionShowsTheFirstTenChannelsOnly) {
 
 TEST(MonitorOutput, PhaseOfTheDocumentAndAFailedWrite) {
   using platform::DocumentPhase;
-  RunState state;
-  const velkast::testing::CapturedOutput out(state);
-  EXPECT_EQ(state.Document, DocumentPhase::NotStarted);
-  writeHeader(state);
-  EXPECT_EQ(state.Document, DocumentPhase::Open);
-  writeError(state, "x");
-  writeChannel(state, "C", "1", "");
-  EXPECT_EQ(state.Document, DocumentPhase::Open);
-  writeFooter(state);
-  EXPECT_EQ(state.Document, DocumentPhase::Complete);
-  EXPECT_FALSE(state.OutputFailed);
+  const velkast::testing::CapturedOutput out;
+  MonitorOutput document(out.handle);
+  EXPECT_EQ(document.phase(), DocumentPhase::NotStarted);
+  document.writeHeader();
+  EXPECT_EQ(document.phase(), DocumentPhase::Open);
+  document.writeError("x");
+  document.writeChannel(channel("C", 1, ""));
+  EXPECT_EQ(document.phase(), DocumentPhase::Open);
+  document.writeFooter();
+  EXPECT_EQ(document.phase(), DocumentPhase::Complete);
+  EXPECT_FALSE(document.failed());
 
   // After a record that cannot be written, nothing more is written.
-  RunState failing;
-  failing.Output = platform::kNoFile;
-  writeHeader(failing);
-  EXPECT_TRUE(failing.OutputFailed);
-  writeFatalError(failing, "y");
-  EXPECT_EQ(failing.Document, DocumentPhase::Complete) << "the phase moves on all the same";
-  EXPECT_TRUE(failing.ErrorFlag);
+  MonitorOutput failing(platform::kNoFile);
+  failing.writeHeader();
+  EXPECT_TRUE(failing.failed());
+  failing.writeFatalError("y");
+  EXPECT_EQ(failing.phase(), DocumentPhase::Complete) << "the phase moves on all the same";
 }
 
 TEST(MonitorOutput, ChannelKeys) {
@@ -166,27 +169,27 @@ TEST(MonitorOutput, ChannelKeys) {
 }
 
 TEST(MonitorOutput, PrtgTextsAreEscapedAndTheOtherDialectsKeepTheirBytes) {
-  const auto run = [](RunState& s) {
-    writeHeader(s);
-    writeChannel(s, "R&D <1>", "5&#60;", "a<b");
-    writeSummary(s, "(SPS) Tom & Jerry: PDU-Parameters (PDU)");
-    writeError(s, "x < y");
-    writeFooter(s);
+  const auto run = [](MonitorOutput& d) {
+    d.writeHeader();
+    d.writeChannel(channel("R&D <1>", 5, "a<b"));
+    d.writeSummary("(SPS) Tom & Jerry: PDU-Parameters (PDU)");
+    d.writeError("x < y");
+    d.writeFooter();
   };
   EXPECT_EQ(document(Dialect::Prtg, run),
             "\r\n<Prtg>\r\n\r\n<Result><Channel>R&amp;D &lt;1&gt;</Channel>\r\n<Unit>Custom</Unit>\r\n"
-            "<CustomUnit>a&lt;b</CustomUnit>\r\n<Value>5&#60;</Value></Result>\r\n"
+            "<CustomUnit>a&lt;b</CustomUnit>\r\n<Value>5</Value></Result>\r\n"
             "\r\n<Text>(SPS) Tom &amp; Jerry: PDU-Parameters (PDU)</Text>\r\n"
             "<Error>1</Error>\r\n<Text>x &lt; y</Text>\r\n\r\n\r\n</Prtg>\r\n\r\n");
-  EXPECT_EQ(document(Dialect::Prtg, [](RunState& s) { writeEarlyError(s, "a&b"); }),
+  EXPECT_EQ(document(Dialect::Prtg, [](MonitorOutput& d) { d.writeEarlyError("a&b"); }),
             "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>a&amp;b</Text>\r\n\r\n</Prtg>\r\n");
   // The other dialects take every byte as it is.
-  EXPECT_EQ(document(Dialect::Orion, [](RunState& s) { writeSummary(s, "Presse Halle S\xFC" "d \x01&#0;"); }),
+  EXPECT_EQ(document(Dialect::Orion, [](MonitorOutput& d) { d.writeSummary("Presse Halle S\xFC" "d \x01&#0;"); }),
             "# Presse Halle S\xFC" "d \x01&#0;\r\n");
   EXPECT_EQ(document(Dialect::ConText, run),
-            "ConText.R&D_<1> 5&#60;, <R&D <1> (a<b)>\r\n# (SPS) Tom & Jerry: PDU-Parameters (PDU)\r\n"
+            "ConText.R&D_<1> 5, <R&D <1> (a<b)>\r\n# (SPS) Tom & Jerry: PDU-Parameters (PDU)\r\n"
             "# Error: x < y\r\n\r\n");
-  EXPECT_EQ(document(Dialect::Orion, [](RunState& s) { writeEarlyError(s, "a&b<"); }), "a&b<\r\n");
+  EXPECT_EQ(document(Dialect::Orion, [](MonitorOutput& d) { d.writeEarlyError("a&b<"); }), "a&b<\r\n");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
 #include "report/format.h"
 
 namespace velkast {
@@ -15,23 +14,6 @@ char shownCharacter(uint8_t byte) {
   return shown ? static_cast<char>(byte) : '.';
 }
 
-}  // namespace
-
-bool openTrace(RunState& state, const std::string& homeDirectory) {
-  std::string error;
-  state.TraceFile = platform::createExclusiveFile(homeDirectory + platform::pathSeparator() + "Profiler.Trc", error);
-  state.TraceFailed = false;
-  if (state.TraceFile == platform::kNoFile) return false;
-  platform::setLastWordsTrace(state.TraceFile);
-  return true;
-}
-
-namespace {
-
-bool tracing(const RunState& state) {
-  return state.TraceOn && state.TraceFile != platform::kNoFile && !state.TraceFailed;
-}
-
 // Adds one stamped line to `lines`.
 void addLine(std::string& lines, const std::string& stamp, std::string_view message) {
   lines += stamp;
@@ -40,47 +22,50 @@ void addLine(std::string& lines, const std::string& stamp, std::string_view mess
   lines += "\r\n";
 }
 
-// Writes what one trace call traced, at once.
-void writeLines(RunState& state, const std::string& lines) {
-  if (!platform::writeFile(state.TraceFile, lines)) state.TraceFailed = true;
-}
-
 }  // namespace
 
-void trace(RunState& state, std::string_view message) {
-  if (!tracing(state)) return;
-  std::string line;
-  addLine(line, formatTimeOfDay(platform::localTimeOfDay()), message);
-  writeLines(state, line);
+Result<void> TraceLog::open(const std::string& homeDirectory) {
+  std::string error;
+  file_ = platform::createExclusiveFile(homeDirectory + platform::pathSeparator() + "Profiler.Trc", error);
+  if (file_ == platform::kNoFile) return Failure{"* Trace-File failed...", error};
+  opened_ = true;
+  platform::setLastWordsTrace(file_);
+  return {};
 }
 
-std::string dumpLine(const uint8_t* bytes, std::size_t count) {
-  count = std::min<std::size_t>(count, 16);
+void TraceLog::trace(std::string_view message) {
+  if (!writing()) return;
+  std::string line;
+  addLine(line, formatTimeOfDay(platform::localTimeOfDay()), message);
+  if (!platform::writeFile(file_, line)) failed_ = true;
+}
+
+std::string dumpLine(std::span<const uint8_t> bytes) {
+  bytes = bytes.first(std::min<std::size_t>(bytes.size(), 16));
   // "DMP ", 16 groups of three columns, two blanks, one character per byte.
-  std::string line(4 + 48 + 2 + count, ' ');
+  std::string line(4 + 48 + 2 + bytes.size(), ' ');
   line.replace(0, 4, "DMP ");
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
     line.replace(4 + 3 * i, 2, hexByte(bytes[i]));
     line[54 + i] = shownCharacter(bytes[i]);
   }
   return line;
 }
 
-void dumpHex(RunState& state, const uint8_t* block, int32_t count) {
-  if (!tracing(state) || count <= 0) return;
-  // The dump's lines are traced together, in one write, with one time stamp.
+void TraceLog::dumpHex(std::span<const uint8_t> bytes) {
+  if (!writing() || bytes.empty()) return;
   const std::string stamp = formatTimeOfDay(platform::localTimeOfDay());
   std::string lines;
-  for (int32_t start = 0; start < count; start += 16)
-    addLine(lines, stamp, dumpLine(block + start, static_cast<std::size_t>(std::min(16, count - start))));
-  writeLines(state, lines);
+  for (std::size_t start = 0; start < bytes.size(); start += 16)
+    addLine(lines, stamp, dumpLine(bytes.subspan(start, std::min<std::size_t>(16, bytes.size() - start))));
+  if (!platform::writeFile(file_, lines)) failed_ = true;
 }
 
-void closeTrace(RunState& state) {
-  if (state.TraceFile == platform::kNoFile) return;
+void TraceLog::close() {
+  if (file_ == platform::kNoFile) return;
   platform::setLastWordsTrace(platform::kNoFile);
-  if (!platform::closeFile(state.TraceFile)) state.TraceFailed = true;
-  state.TraceFile = platform::kNoFile;
+  if (!platform::closeFile(file_)) failed_ = true;
+  file_ = platform::kNoFile;
 }
 
 }  // namespace velkast

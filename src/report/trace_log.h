@@ -1,38 +1,61 @@
 // The trace file "Profiler.Trc" in the home folder: time-stamped lines and
-// hex dumps, written only while the run's TraceOn is set. Every line reaches
-// the file when it is traced, so a reader, or a run that is killed, has every
-// line so far.
+// hex dumps, once it is open. Every line reaches the file when it is traced,
+// so a reader, or a run that is killed, has every line so far.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
-#include "run_state.h"
+#include "platform/platform.h"
+#include "result.h"
+#include "trace_sink.h"
 
 namespace velkast {
 
-// Creates the trace file in `homeDirectory`, emptied, and holds it open,
-// readable by others, writable by this run alone. False when it cannot be
-// created (missing folder, no permission, held by another run); nothing is
-// written anywhere then, and a file held by another run is left whole. The
-// caller sets TraceOn.
-bool openTrace(RunState& state, const std::string& homeDirectory);
+class TraceLog final : public TraceSink {
+ public:
+  TraceLog() = default;
+  TraceLog(const TraceLog&) = delete;
+  TraceLog& operator=(const TraceLog&) = delete;
+  ~TraceLog() { close(); }
 
-// One line "hh:mm:ss message" while TraceOn, else nothing. A line that cannot
-// be written sets TraceFailed; the trace then writes nothing more, and the run
-// goes on: the trace never costs the document.
-void trace(RunState& state, std::string_view message);
+  // Creates the trace file in `homeDirectory`, emptied, and holds it open,
+  // readable by others, writable by this run alone; from then on the trace
+  // is on. Fails, with the path and the system's reason, when it cannot be
+  // created (a missing folder, no permission, held by another run, no regular
+  // file there); nothing is written anywhere then, and a file held by another
+  // run is left whole.
+  Result<void> open(const std::string& homeDirectory);
 
-// The first `count` bytes of `block` as dump lines, written together when the
-// dump is traced; none for a count of 0 or less.
-void dumpHex(RunState& state, const uint8_t* block, int32_t count);
+  // One line "hh:mm:ss message" while the trace is on, else nothing. A line
+  // that cannot be written marks the trace failed; it then writes nothing
+  // more, and the run goes on: the trace never costs the document.
+  void trace(std::string_view message) override;
 
-// Closes the file. TraceFailed is set when the system reports a failure.
-void closeTrace(RunState& state);
+  // The bytes as dump lines, written together in one write with one time
+  // stamp; none for no bytes.
+  void dumpHex(std::span<const uint8_t> bytes) override;
+
+  // Closes the file; the trace writes nothing after it. A failure the system
+  // reports then marks the trace failed.
+  void close();
+
+  // Whether the trace was opened, and whether a line of it could not be written.
+  bool opened() const { return opened_; }
+  bool failed() const { return failed_; }
+
+ private:
+  bool writing() const { return file_ != platform::kNoFile && !failed_; }
+
+  platform::FileHandle file_ = platform::kNoFile;
+  bool opened_ = false;
+  bool failed_ = false;
+};
 
 // The message of one dump line for up to 16 bytes: "DMP ", 16 hex groups
 // (blank where a byte is missing), two blanks, the shown characters.
-std::string dumpLine(const uint8_t* bytes, std::size_t count);
+std::string dumpLine(std::span<const uint8_t> bytes);
 
 }  // namespace velkast

@@ -24,51 +24,52 @@ struct TraceFolder : ::testing::Test {
 
 TEST_F(TraceFolder, LinesAreStampedAndKeptUntrimmed) {
   std::ofstream(home / "Profiler.Trc") << std::string(5000, 'x') << "\r\nthe previous run, longer than this one\r\n";
-  RunState state;
-  ASSERT_TRUE(openTrace(state, home.string()));
-  state.TraceOn = true;
-  trace(state, "QIB Velkast Ver 3.2 / 18.01.22");
-  trace(state, "  blanks kept  ");
-  trace(state, "");
-  closeTrace(state);
+  TraceLog log;
+  ASSERT_TRUE(log.open(home.string()));
+  log.trace("QIB Velkast Ver 3.2 / 18.01.22");
+  log.trace("  blanks kept  ");
+  log.trace("");
+  log.close();
+  log.trace("nothing after the close");
   EXPECT_EQ(messages(), (std::vector<std::string>{"QIB Velkast Ver 3.2 / 18.01.22", "  blanks kept  ", ""}));
 }
 
-TEST_F(TraceFolder, NothingIsWrittenWhileTheTraceIsOff) {
-  RunState state;
-  trace(state, "not written");
+TEST_F(TraceFolder, NothingIsWrittenWhileTheTraceIsNotOpen) {
+  TraceLog log;
+  log.trace("not written");
   const uint8_t bytes[4] = {1, 2, 3, 4};
-  dumpHex(state, bytes, 4);
+  log.dumpHex(bytes);
   EXPECT_FALSE(fs::exists(home / "Profiler.Trc"));
+  EXPECT_FALSE(log.opened());
   std::ofstream(home / "Profiler.Trc") << "the previous run\r\n";
-  ASSERT_TRUE(openTrace(state, home.string()));
-  trace(state, "still off: TraceOn is the run's to set");
-  closeTrace(state);
-  EXPECT_EQ(contentOf(home / "Profiler.Trc"), "");
+  ASSERT_TRUE(log.open(home.string()));
+  log.close();
+  EXPECT_EQ(contentOf(home / "Profiler.Trc"), "") << "emptied when opened";
 }
 
 TEST_F(TraceFolder, OpenFailsInAMissingFolderAndForASecondWriter) {
-  RunState missing;
-  EXPECT_FALSE(openTrace(missing, (home / "absent").string()));
-  RunState first, second;
-  ASSERT_TRUE(openTrace(first, home.string()));
-  first.TraceOn = true;
-  trace(first, "first");
-  EXPECT_FALSE(openTrace(second, home.string()));
-  closeTrace(first);
+  TraceLog missing;
+  const Result<void> refused = missing.open((home / "absent").string());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.failure().Text, "* Trace-File failed...");
+  EXPECT_NE(refused.failure().Reason.find("Profiler.Trc"), std::string::npos) << "the reason names the file";
+  TraceLog first, second;
+  ASSERT_TRUE(first.open(home.string()));
+  first.trace("first");
+  EXPECT_FALSE(second.open(home.string()));
+  second.trace("not written");
+  first.close();
   EXPECT_EQ(messages(), std::vector<std::string>{"first"});
 }
 
 TEST_F(TraceFolder, DumpOfFortyBytesGivesThreeLines) {
-  RunState state;
-  ASSERT_TRUE(openTrace(state, home.string()));
-  state.TraceOn = true;
+  TraceLog log;
+  ASSERT_TRUE(log.open(home.string()));
   uint8_t block[40];
   for (int i = 0; i < 40; ++i) block[i] = static_cast<uint8_t>('0' + i);
-  dumpHex(state, block, 40);
-  dumpHex(state, block, 0);
-  dumpHex(state, block, -5);
-  closeTrace(state);
+  log.dumpHex(block);
+  log.dumpHex(std::span(block).first(0));
+  log.close();
   const auto lines = messages();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "DMP 30 31 32 33 34 35 36 37 38 39 3A 3B 3C 3D 3E 3F   0123456789......");
@@ -80,25 +81,23 @@ TEST_F(TraceFolder, DumpOfFortyBytesGivesThreeLines) {
 
 TEST(DumpLine, ShownCharactersAndPartialLines) {
   const uint8_t seven[] = {0x41, 0x2E, 0x00, 0xFF, 0x24, 0x23, 0x7E};
-  EXPECT_EQ(dumpLine(seven, 7), "DMP 41 2E 00 FF 24 23 7E " + std::string(27, ' ') + "  A...$..");
+  EXPECT_EQ(dumpLine(seven), "DMP 41 2E 00 FF 24 23 7E " + std::string(27, ' ') + "  A...$..");
   const uint8_t one[] = {171};
-  EXPECT_EQ(dumpLine(one, 1), "DMP AB " + std::string(45, ' ') + "  .");
+  EXPECT_EQ(dumpLine(one), "DMP AB " + std::string(45, ' ') + "  .");
   const uint8_t shown[] = {' ', '$', '-', '_', 'z', 'Z', '9', '.', '#', '~', 0x7F, 0x80};
-  EXPECT_EQ(dumpLine(shown, 12).substr(54), " $-_zZ9.....");
+  EXPECT_EQ(dumpLine(shown).substr(54), " $-_zZ9.....");
 }
 
 TEST_F(TraceFolder, DumpsOfSixteenSeventeenAndNoBytes) {
-  RunState state;
-  ASSERT_TRUE(openTrace(state, home.string()));
-  state.TraceOn = true;
+  TraceLog log;
+  ASSERT_TRUE(log.open(home.string()));
   const std::vector<uint8_t> block(17, 'a');
-  dumpHex(state, block.data(), 16);
-  trace(state, "--");
-  dumpHex(state, block.data(), 17);
-  trace(state, "--");
-  dumpHex(state, block.data(), 0);
-  dumpHex(state, block.data(), -1);
-  closeTrace(state);
+  log.dumpHex(std::span(block).first(16));
+  log.trace("--");
+  log.dumpHex(block);
+  log.trace("--");
+  log.dumpHex({});
+  log.close();
   const std::string full = "DMP 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61 61   aaaaaaaaaaaaaaaa";
   EXPECT_EQ(messages(), (std::vector<std::string>{
                             full,

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "platform/platform.h"
-#include "report/monitor_output.h"
+#include "run/text_lines.h"
 
 namespace velkast {
 
@@ -36,37 +36,20 @@ std::optional<Dialect> declaredDialect(const std::string& folder) {
   return std::nullopt;
 }
 
-bool findInstallation(RunState& state, const std::string& pathFile) {
-  if (const auto dialect = declaredDialect(state.StartDirectory)) {
-    state.HomeDirectory = state.StartDirectory;
-    state.Dialect = *dialect;
-    return true;
-  }
-  state.Dialect = Dialect::Prtg;
-  if (!platform::isRegularFile(pathFile)) {
-    writeEarlyError(state, "Error 1002: File \"" + pathFile + "\" not found");
-    return false;
-  }
+Result<Installation> findInstallation(const std::string& startDirectory, const std::string& pathFile) {
+  if (const auto dialect = declaredDialect(startDirectory)) return Installation{startDirectory, *dialect};
+  if (!platform::isRegularFile(pathFile)) return Failure{"Error 1002: File \"" + pathFile + "\" not found", {}};
   // Only the last line counts. A file without lines, or one that cannot be
   // read, gives the start folder. No base path is longer than this.
   constexpr std::size_t kLongestPath = 64 * 1024;
   std::optional<std::string> last;
-  const bool read =
-      platform::readTextLines(pathFile, kLongestPath, [&](std::string_view line) { last = std::string(line); });
-  std::string base = read && last ? platform::pathFromText(*last) : state.StartDirectory;
-  if (!platform::namesDrive(base)) {
-    writeEarlyError(state, "Error 1003: Invalid Path within Prtg_Path.Txt found");
-    return false;
-  }
+  const bool read = readTextLines(pathFile, kLongestPath, [&](std::string_view line) { last = std::string(line); });
+  std::string base = read && last ? platform::pathFromText(*last) : startDirectory;
+  if (!platform::namesDrive(base)) return Failure{"Error 1003: Invalid Path within Prtg_Path.Txt found", {}};
   if (base.empty() || base.back() != platform::pathSeparator()) base += platform::pathSeparator();
-  for (const std::string& suffix : candidateSuffixes()) {
-    if (declaresPrtg(base + suffix)) {
-      state.HomeDirectory = base + suffix;
-      return true;
-    }
-  }
-  writeEarlyError(state, "Error 1004: Invalid Starting-Path - ");
-  return false;
+  for (const std::string& suffix : candidateSuffixes())
+    if (declaresPrtg(base + suffix)) return Installation{base + suffix, Dialect::Prtg};
+  return Failure{"Error 1004: Invalid Starting-Path - ", {}};
 }
 
 }  // namespace velkast

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "result.h"
 #include "run_state.h"
 
 namespace velkast {
@@ -13,9 +14,16 @@ namespace velkast {
 // Velkast.Orion or Velkast.ConText; with several, the first of that order.
 std::optional<Dialect> declaredDialect(const std::string& folder);
 
-// Sets HomeDirectory and Dialect from the StartDirectory, or from the path
-// file at `pathFile` (platform::pathFilePath() in the product). On failure an
-// early error document (1002, 1003 or 1004, in Prtg) has been written.
-bool findInstallation(RunState& state, const std::string& pathFile);
+// Where a run's installation is, and the dialect it writes.
+struct Installation {
+  std::string HomeDirectory;
+  velkast::Dialect Dialect = velkast::Dialect::Prtg;
+};
+
+// The installation of a run started in `startDirectory`: that folder when it
+// declares a dialect, else found through the path file at `pathFile`
+// (platform::pathFilePath() in the product), in the Prtg dialect. Fails with
+// error 1002, 1003 or 1004, which the run writes in the Prtg dialect.
+Result<Installation> findInstallation(const std::string& startDirectory, const std::string& pathFile);
 
 }  // namespace velkast

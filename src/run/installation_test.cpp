@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <sstream>
 
 #include "platform/platform.h"
-#include "support/captured_output.h"
-#include "support/documents.h"
 #include "support/temp_folder.h"
 
 namespace velkast {
@@ -30,13 +29,16 @@ struct Lookup {
   TempFolder root;
   std::string start = root.folder("start");
   std::string pathFile = join({root.str(), "Prtg_Path.Txt"});
-  RunState state;
-  velkast::testing::CapturedOutput out{state};
+  std::optional<Result<Installation>> found;
 
   bool find() {
-    state.StartDirectory = start;
-    return findInstallation(state, pathFile);
+    found.emplace(findInstallation(start, pathFile));
+    return static_cast<bool>(*found);
   }
+  std::string home() const { return (*found)->HomeDirectory; }
+  Dialect dialect() const { return (*found)->Dialect; }
+  // The failure's text, which the run writes as an early error document in the Prtg dialect.
+  std::string error() const { return *found ? std::string() : found->failure().Text; }
   // A folder below the root that declares the given dialect markers.
   std::string install(const std::string& relative, std::initializer_list<std::string> markers = {"Velkast.Prtg"}) {
     const std::string folder = root.folder(relative);
@@ -63,24 +65,22 @@ TEST(FindInstallation, StartFolderThatDeclaresADialect) {
   Lookup lookup;
   lookup.root.file("start/Velkast.Orion");
   ASSERT_TRUE(lookup.find()) << "the missing path file is never looked at";
-  EXPECT_EQ(lookup.state.HomeDirectory, lookup.start);
-  EXPECT_EQ(lookup.state.Dialect, Dialect::Orion);
-  EXPECT_EQ(lookup.out.text(), "");
+  EXPECT_EQ(lookup.home(), lookup.start);
+  EXPECT_EQ(lookup.dialect(), Dialect::Orion);
+  EXPECT_EQ(lookup.error(), "");
 }
 
-TEST(FindInstallation, MissingPathFileIs1002InPrtg) {
+TEST(FindInstallation, MissingPathFileIs1002) {
   Lookup lookup;
-  lookup.state.Dialect = Dialect::ConText;
   EXPECT_FALSE(lookup.find());
-  EXPECT_EQ(lookup.state.Dialect, Dialect::Prtg);
-  EXPECT_EQ(lookup.out.text(), velkast::testing::prtgEarlyError("Error 1002: File \"" + lookup.pathFile + "\" not found"));
+  EXPECT_EQ(lookup.error(), "Error 1002: File \"" + lookup.pathFile + "\" not found");
 }
 
 TEST(FindInstallation, PathFileThatIsAFolderIs1002) {
   Lookup lookup;
   lookup.root.folder("Prtg_Path.Txt");
   EXPECT_FALSE(lookup.find());
-  EXPECT_NE(lookup.out.text().find("Error 1002"), std::string::npos);
+  EXPECT_NE(lookup.error().find("Error 1002"), std::string::npos);
 }
 
 TEST(FindInstallation, BasePathsThatNameNoDriveAre1003) {
@@ -92,7 +92,7 @@ TEST(FindInstallation, BasePathsThatNameNoDriveAre1003) {
     Lookup lookup;
     lookup.root.file("Prtg_Path.Txt", content);
     EXPECT_FALSE(lookup.find());
-    EXPECT_EQ(lookup.out.text(), velkast::testing::prtgEarlyError("Error 1003: Invalid Path within Prtg_Path.Txt found")) << content;
+    EXPECT_EQ(lookup.error(), "Error 1003: Invalid Path within Prtg_Path.Txt found") << content;
   }
 }
 
@@ -103,10 +103,10 @@ TEST(FindInstallation, CandidatesBeneathTheLastLine) {
   lookup.install(join({"prtg", "Program Files (x86)", "PRTG Network Monitor", "Custom Sensors", "ExeXml"}));
   lookup.install(join({"prtg", "Programme", "PRTG Network Monitor", "Custom Sensors", "ExeXml"}), {"Velkast.Orion"});
   lookup.root.file("Prtg_Path.Txt", "ignored line\r\n" + base + "\r\n");
-  ASSERT_TRUE(lookup.find()) << lookup.out.text();
-  EXPECT_EQ(lookup.state.HomeDirectory, found) << "order 3 declares another dialect; order 4 wins over 5";
-  EXPECT_EQ(lookup.state.Dialect, Dialect::Prtg);
-  EXPECT_EQ(lookup.out.text(), "");
+  ASSERT_TRUE(lookup.find()) << lookup.error();
+  EXPECT_EQ(lookup.home(), found) << "order 3 declares another dialect; order 4 wins over 5";
+  EXPECT_EQ(lookup.dialect(), Dialect::Prtg);
+  EXPECT_EQ(lookup.error(), "");
 }
 
 TEST(FindInstallation, EarlierCandidateWinsAndTrailingSeparatorIsNotDoubled) {
@@ -116,8 +116,8 @@ TEST(FindInstallation, EarlierCandidateWinsAndTrailingSeparatorIsNotDoubled) {
   lookup.install(join({"prtg", "Custom Sensors", "ExeXml"}));
   lookup.root.file("Prtg_Path.Txt", base + sep);
   ASSERT_TRUE(lookup.find());
-  EXPECT_EQ(lookup.state.HomeDirectory, base + sep + join({"PRTG Network Monitor", "Custom Sensors", "ExeXml"}));
-  EXPECT_EQ(lookup.state.HomeDirectory, first);
+  EXPECT_EQ(lookup.home(), base + sep + join({"PRTG Network Monitor", "Custom Sensors", "ExeXml"}));
+  EXPECT_EQ(lookup.home(), first);
 }
 
 TEST(FindInstallation, TheMonitorsOwnFolderAsBase) {
@@ -126,7 +126,7 @@ TEST(FindInstallation, TheMonitorsOwnFolderAsBase) {
   const std::string found = lookup.install(join({"PRTG Network Monitor", "Custom Sensors", "ExeXml"}));
   lookup.root.file("Prtg_Path.Txt", base);
   ASSERT_TRUE(lookup.find());
-  EXPECT_EQ(lookup.state.HomeDirectory, found);
+  EXPECT_EQ(lookup.home(), found);
 }
 
 // Windows drops blanks at the end of a folder name, so the blank leads the name.
@@ -137,7 +137,7 @@ TEST(FindInstallation, BlanksInTheBasePathAreKept) {
   lookup.install(join({"prtg", "Custom Sensors", "ExeXml"}));
   lookup.root.file("Prtg_Path.Txt", base + "\r\n");
   ASSERT_TRUE(lookup.find());
-  EXPECT_EQ(lookup.state.HomeDirectory, found);
+  EXPECT_EQ(lookup.home(), found);
 }
 
 TEST(FindInstallation, EmptyPathFileSearchesBeneathTheStartFolder) {
@@ -145,7 +145,7 @@ TEST(FindInstallation, EmptyPathFileSearchesBeneathTheStartFolder) {
   const std::string found = lookup.install(join({"start", "Custom Sensors", "ExeXml"}));
   lookup.root.file("Prtg_Path.Txt", "");
   ASSERT_TRUE(lookup.find());
-  EXPECT_EQ(lookup.state.HomeDirectory, found);
+  EXPECT_EQ(lookup.home(), found);
 }
 
 TEST(FindInstallation, NoQualifyingCandidateIs1004) {
@@ -155,7 +155,7 @@ TEST(FindInstallation, NoQualifyingCandidateIs1004) {
   lookup.root.file(join({"prtg", "PRTG Network Monitor", "Custom Sensors", "ExeXml"}), "a file, not a folder");
   lookup.root.file("Prtg_Path.Txt", base);
   EXPECT_FALSE(lookup.find());
-  EXPECT_EQ(lookup.out.text(), velkast::testing::prtgEarlyError("Error 1004: Invalid Starting-Path -")) << "the Prtg text is trimmed";
+  EXPECT_EQ(lookup.error(), "Error 1004: Invalid Starting-Path - ") << "the text ends with the dash and a blank";
 }
 
 TEST(FindInstallation, PathFileOfRandomBytesEndsInOneEarlyError) {
@@ -166,9 +166,9 @@ TEST(FindInstallation, PathFileOfRandomBytesEndsInOneEarlyError) {
     for (char& c : noise) c = static_cast<char>(random());
     lookup.root.file("Prtg_Path.Txt", noise);
     EXPECT_FALSE(lookup.find());
-    const std::string out = lookup.out.text();
-    EXPECT_TRUE(out == velkast::testing::prtgEarlyError("Error 1003: Invalid Path within Prtg_Path.Txt found") ||
-                out == velkast::testing::prtgEarlyError("Error 1004: Invalid Starting-Path -"))
+    const std::string out = lookup.error();
+    EXPECT_TRUE(out == "Error 1003: Invalid Path within Prtg_Path.Txt found" ||
+                out == "Error 1004: Invalid Starting-Path - ")
         << out;
   }
 }

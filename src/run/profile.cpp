@@ -1,15 +1,18 @@
 #include "run/profile.h"
 
+#include <cctype>
 #include <charconv>
 
 #include "platform/platform.h"
-#include "report/monitor_output.h"
+#include "run/text_lines.h"
 
 namespace velkast {
 
 namespace {
 
 constexpr std::size_t kKeyLength = 13;
+// A value is cut to its first 99 characters, the longest text a profile's
+// field ever held; the characters after a line's 112th are never read.
 constexpr std::size_t kValueLength = 99;
 
 // The profile's texts as read, before rack and slot become numbers, and the
@@ -90,24 +93,18 @@ std::optional<int32_t> parseWholeNumber(std::string_view text) {
   return static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude));
 }
 
-bool readProfile(RunState& state, const std::string& firstArgument) {
-  const std::string path = state.HomeDirectory + platform::pathSeparator() + firstArgument;
-  Profile& profile = state.Profile;
-  ProfileTexts texts;
-  profile.Address.clear();
-  if (!platform::isRegularFile(path)) {
-    writeEarlyError(state, "Error 1006: Profile " + path + " missing...");
-    return false;
-  }
+Result<Profile> readProfile(const std::string& homeDirectory, const std::string& firstArgument) {
+  const std::string path = homeDirectory + platform::pathSeparator() + firstArgument;
+  if (!platform::isRegularFile(path)) return Failure{"Error 1006: Profile " + path + " missing...", {}};
   // A file that exists but cannot be read counts as a file without lines.
-  Profile read = profile;
+  Profile profile;
+  ProfileTexts texts;
   int number = 0;
-  const bool readable = platform::readTextLines(path, kKeyLength + kValueLength, [&](std::string_view line) {
-    readLine(line, ++number, read, texts);
+  const bool readable = readTextLines(path, kKeyLength + kValueLength, [&](std::string_view line) {
+    readLine(line, ++number, profile, texts);
   });
-  if (readable) {
-    profile = read;
-  } else {
+  if (!readable) {
+    profile = Profile{};
     texts = {};
   }
   if (profile.PlcType.starts_with("S7 - ")) profile.PlcType.replace(0, 5, "S7-");
@@ -122,13 +119,11 @@ bool readProfile(RunState& state, const std::string& firstArgument) {
                                        problemWith("SPS-Rack...: ", texts.RackLine, texts.Rack, true),
                                        problemWith("SPS-Slot...: ", texts.SlotLine, texts.Slot, true)})
       if (readable && !problem.empty()) reasons += (reasons.empty() ? "" : "; ") + problem;
-    state.Diagnostics += "velkast: " + path + ": " + reasons + "\n";
-    writeEarlyError(state, "Error 1007: Profile Parameters invalid...");
-    return false;
+    return Failure{"Error 1007: Profile Parameters invalid...", path + ": " + reasons};
   }
   profile.Rack = *rack;
   profile.Slot = *slot;
-  return true;
+  return profile;
 }
 
 }  // namespace velkast

@@ -7,18 +7,18 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
 #include "run_state.h"
 
 namespace velkast {
 
-// Reads HomeDirectory + separator + `firstArgument` (unchanged) into the
-// Profile. On failure an early error document has been written: 1006 when no
-// regular file is there, 1007 when address, rack or slot is missing or empty,
-// or rack or slot is not a whole number; for 1007 the Diagnostics also say
-// which line and why. Keeps the preset ConnectionType when the file has no
-// connection-type line. A file with a byte-order mark is read in its encoding
-// (UTF-8, or UTF-16 turned into UTF-8).
-bool readProfile(RunState& state, const std::string& firstArgument);
+// Reads the profile `homeDirectory` + separator + `firstArgument` (unchanged).
+// Fails with error 1006 when no regular file is there, and with 1007 when
+// address, rack or slot is missing or empty, or rack or slot is not a whole
+// number; the reason of 1007 says which line and why. Keeps the preset
+// connection type 1 when the file has no connection-type line. A file with a
+// byte-order mark is read in its encoding (UTF-8, or UTF-16 turned into UTF-8).
+Result<Profile> readProfile(const std::string& homeDirectory, const std::string& firstArgument);
 
 // A profile's whole number: leading blanks, a sign, then decimal digits within
 // the signed 32-bit range, or hexadecimal digits after "$", "x", "X", "0x" or

@@ -5,8 +5,6 @@
 #include <sstream>
 
 #include "platform/platform.h"
-#include "support/captured_output.h"
-#include "support/documents.h"
 #include "support/temp_folder.h"
 
 namespace velkast {
@@ -57,15 +55,17 @@ TEST(ConnectionTypeLetter, FirstCharacterOnly) {
 // A home folder with one profile, read the way the run reads it.
 struct ProfileRead {
   TempFolder home;
-  RunState state;
-  velkast::testing::CapturedOutput out{state};
+  Result<Profile> read = Failure{};
   bool ok = false;
 
   explicit ProfileRead(std::string_view content, std::string name = "Plant.prf") {
-    state.HomeDirectory = home.str();
     home.file(name, content);
-    ok = readProfile(state, name);
+    read = readProfile(home.str(), name);
+    ok = static_cast<bool>(read);
   }
+  const Profile& profile() const { return *read; }
+  std::string error() const { return ok ? std::string() : read.failure().Text; }
+  std::string reason() const { return ok ? std::string() : read.failure().Reason; }
 };
 
 constexpr std::string_view kExample =
@@ -79,8 +79,8 @@ constexpr std::string_view kExample =
 
 TEST(ReadProfile, TheExampleFile) {
   ProfileRead read(kExample);
-  ASSERT_TRUE(read.ok) << read.out.text();
-  const Profile& p = read.state.Profile;
+  ASSERT_TRUE(read.ok) << read.error();
+  const Profile& p = read.profile();
   EXPECT_EQ(p.Address, "192.168.0.10");
   EXPECT_EQ(p.Rack, 0);
   EXPECT_EQ(p.Slot, 2);
@@ -88,7 +88,7 @@ TEST(ReadProfile, TheExampleFile) {
   EXPECT_EQ(p.ConnectionType, 1);
   EXPECT_EQ(p.ProfileLabel, "Press line 3");
   EXPECT_EQ(p.Description, "Press line 3, CPU 315");
-  EXPECT_EQ(read.out.text(), "") << "nothing is written on success";
+  EXPECT_EQ(read.error(), "") << "nothing is written on success";
 }
 
 TEST(ReadProfile, LineRulesAndValues) {
@@ -105,8 +105,8 @@ TEST(ReadProfile, LineRulesAndValues) {
       "SPS-Type...: LOGO!\r\n"
       "IP-Addr....: 10.0.0.2\r\n"        // the last one counts
       "\x1A" "SPS-Slot...: 9\r\n");      // nothing after 1A is read
-  ASSERT_TRUE(read.ok) << read.out.text();
-  const Profile& p = read.state.Profile;
+  ASSERT_TRUE(read.ok) << read.error();
+  const Profile& p = read.profile();
   EXPECT_EQ(p.Address, "10.0.0.2");
   EXPECT_EQ(p.Slot, 3);
   EXPECT_EQ(p.LocalTsap, "02.00  ");
@@ -126,12 +126,12 @@ TEST(ReadProfile, TypeNormalisationAndConnectionType) {
   for (const auto& [lines, type, connection] : cases) {
     ProfileRead read("IP-Addr....: a\r\nSPS-Rack...: 0\r\nSPS-Slot...: 1\r\n" + lines);
     ASSERT_TRUE(read.ok);
-    EXPECT_EQ(read.state.Profile.PlcType, type);
-    EXPECT_EQ(read.state.Profile.ConnectionType, connection) << lines;
+    EXPECT_EQ(read.profile().PlcType, type);
+    EXPECT_EQ(read.profile().ConnectionType, connection) << lines;
   }
 }
 
-const std::string kError1007Prtg = velkast::testing::prtgEarlyError("Error 1007: Profile Parameters invalid...");
+const std::string kError1007 = "Error 1007: Profile Parameters invalid...";
 
 TEST(ReadProfile, IncompleteOrInvalidProfilesGive1007) {
   const std::string_view cases[] = {
@@ -147,11 +147,11 @@ TEST(ReadProfile, IncompleteOrInvalidProfilesGive1007) {
   for (const auto content : cases) {
     ProfileRead read(content);
     EXPECT_FALSE(read.ok);
-    EXPECT_EQ(read.out.text(), kError1007Prtg) << content;
+    EXPECT_EQ(read.error(), kError1007) << content;
   }
 }
 
-TEST(ReadProfile, Error1007SaysWhichLineAndWhyOnStandardError) {
+TEST(ReadProfile, Error1007SaysWhichLineAndWhy) {
   const std::pair<std::string_view, std::string> cases[] = {
       {"; nothing\r\n", "no line \"IP-Addr....: \"; no line \"SPS-Rack...: \"; no line \"SPS-Slot...: \""},
       {"IP-Addr....: \r\nSPS-Rack...: 0\r\nSPS-Slot...: 2\r\n", "line 1: \"IP-Addr....: \" has no value"},
@@ -161,7 +161,7 @@ TEST(ReadProfile, Error1007SaysWhichLineAndWhyOnStandardError) {
   for (const auto& [content, reason] : cases) {
     ProfileRead read(content);
     EXPECT_FALSE(read.ok);
-    EXPECT_EQ(read.state.Diagnostics, "velkast: " + read.home.str() + platform::pathSeparator() + "Plant.prf: " + reason + "\n");
+    EXPECT_EQ(read.reason(), read.home.str() + platform::pathSeparator() + "Plant.prf: " + reason);
   }
 }
 
@@ -170,47 +170,30 @@ TEST(ReadProfile, ProfilesSavedWithAByteOrderMarkOrAsUtf16) {
   for (const char c : std::string(kExample)) utf16le += std::string{c, '\0'};
   for (const std::string& content : {"\xEF\xBB\xBF" + std::string(kExample), utf16le}) {
     ProfileRead read(content);
-    ASSERT_TRUE(read.ok) << read.out.text() << read.state.Diagnostics;
-    EXPECT_EQ(read.state.Profile.Address, "192.168.0.10");
-    EXPECT_EQ(read.state.Profile.Description, "Press line 3, CPU 315");
-  }
-}
-
-TEST(ReadProfile, EarlyErrorsInEveryDialect) {
-  for (const Dialect dialect : {Dialect::Prtg, Dialect::Orion, Dialect::ConText}) {
-    TempFolder home;
-    RunState state;
-    const velkast::testing::CapturedOutput out(state);
-    state.Dialect = dialect;
-    state.HomeDirectory = home.str();
-    home.file("Bad.prf", "IP-Addr....: a\r\n");
-    EXPECT_FALSE(readProfile(state, "Bad.prf"));
-    EXPECT_FALSE(readProfile(state, "Missing.prf"));
-    const std::string missing = "Error 1006: Profile " + home.str() + platform::pathSeparator() + "Missing.prf missing...";
-    if (dialect == Dialect::Prtg)
-      EXPECT_EQ(out.text(), kError1007Prtg + velkast::testing::prtgEarlyError(missing));
-    else
-      EXPECT_EQ(out.text(), "Error 1007: Profile Parameters invalid...\r\n" + missing + "\r\n");
+    ASSERT_TRUE(read.ok) << read.error() << read.reason();
+    EXPECT_EQ(read.profile().Address, "192.168.0.10");
+    EXPECT_EQ(read.profile().Description, "Press line 3, CPU 315");
   }
 }
 
 TEST(ReadProfile, PathIsHomeSeparatorAndTheArgumentUnchanged) {
   TempFolder home;
-  RunState state;
-  const velkast::testing::CapturedOutput out(state);
-  state.Dialect = Dialect::Orion;
-  state.HomeDirectory = home.str();
+  const auto error = [&](const std::string& name) {
+    const Result<Profile> read = readProfile(home.str(), name);
+    return read ? std::string() : read.failure().Text;
+  };
   home.folder("Folder.prf");
-  EXPECT_FALSE(readProfile(state, "Folder.prf")) << "a folder is no profile";
-  EXPECT_FALSE(readProfile(state, ""));
-  const std::string absolute = home.file("abs.prf", kExample);
-  EXPECT_FALSE(readProfile(state, absolute)) << "an absolute name is still appended to the home folder";
   const char s = platform::pathSeparator();
-  EXPECT_EQ(out.text(), "Error 1006: Profile " + home.str() + s + "Folder.prf missing...\r\n" +
-                           "Error 1006: Profile " + home.str() + s + " missing...\r\n" +
-                           "Error 1006: Profile " + home.str() + s + absolute + " missing...\r\n");
+  EXPECT_EQ(error("Folder.prf"), "Error 1006: Profile " + home.str() + s + "Folder.prf missing...")
+      << "a folder is no profile";
+  EXPECT_EQ(error(""), "Error 1006: Profile " + home.str() + s + " missing...");
+  const std::string absolute = home.file("abs.prf", kExample);
+  EXPECT_EQ(error(absolute), "Error 1006: Profile " + home.str() + s + absolute + " missing...")
+      << "an absolute name is still appended to the home folder";
+  home.file("Bad.prf", "IP-Addr....: a\r\n");
+  EXPECT_EQ(error("Bad.prf"), kError1007);
   home.file("sub/In.prf", kExample);
-  EXPECT_TRUE(readProfile(state, std::string("sub") + s + "In.prf"));
+  EXPECT_EQ(error(std::string("sub") + s + "In.prf"), "");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "report/trace_log.h"
 #include "run/installation.h"
 #include "run/profile.h"
+#include "run_state.h"
+#include "trimmed.h"
 #include "version.h"
 
 namespace velkast {
@@ -20,9 +22,6 @@ namespace {
 constexpr int kFinalWaitMilliseconds = 1000;
 
 constexpr std::string_view kTraceSwitch = "Profiler.Prf";
-constexpr std::string_view kPduSwitch = "PduParams";
-constexpr std::string_view kConnectionSwitch = "Connection";
-constexpr std::string_view kStatusSwitch = "PlcStatus";
 
 // However the library behaves, a run ends within this time of its start; a
 // monitor's own time-out is commonly 60 s.
@@ -30,6 +29,21 @@ constexpr int kDeadlineSeconds = 30;
 constexpr std::string_view kDeadlineText = "Error 1010: Run time exceeded 30 s...";
 // The error of a run that a fault outside the guarded library calls ended.
 constexpr std::string_view kFaultText = "Error: the run failed inside the program";
+
+// A measurement group: the switch that asks for it, what its summary says
+// after "(SPS) " + the profile's description, and how it is measured.
+struct Group {
+  std::string_view Switch;
+  std::string_view Summary;
+  Result<GroupResult> (*Measure)(const Session&);
+};
+
+// The groups in the order a run reads them, whatever the order of the switches.
+constexpr Group kGroups[] = {
+    {"PduParams", ": PDU-Parameters (PDU)", measureCpInfo},
+    {"Connection", ": Connection-Parameter(s)", measureClientParams},
+    {"PlcStatus", ": PLC-Status", measurePlcStatus},
+};
 
 // How a run ended; it decides the last wait.
 enum class RunEnd {
@@ -39,145 +53,167 @@ enum class RunEnd {
   Normal,       // header, records, footer (one second's wait, unless traced)
 };
 
-// The run's start: its fixed starting values and the argument line.
-void startRun(RunState& state, const std::vector<std::string>& arguments) {
-  state.TraceOn = false;
-  state.Profile.ConnectionType = 1;
-  state.Output = platform::standardOutput();
-  state.StartDirectory = platform::currentDirectory();
-  state.ArgumentLine = argumentLine(arguments);
-}
+// Everything one run holds, each part with its own: the run's inputs, the
+// document, the trace and the S7 client.
+struct Run {
+  RunState State;
+  MonitorOutput Document{platform::standardOutput()};
+  TraceLog Trace;
+  TS7Client Client;
+};
 
 // The words the process ends with, in the run's dialect, should a fault or
 // the deadline end it outside the run's steps.
-void prepareLastWords(RunState& state) {
-  setLastWords(state, platform::Ending::Fault, kFaultText);
-  setLastWords(state, platform::Ending::Deadline, kDeadlineText);
+void prepareLastWords(const Run& run) {
+  run.Document.setLastWords(platform::Ending::Fault, kFaultText);
+  run.Document.setLastWords(platform::Ending::Deadline, kDeadlineText);
 }
 
 // The trace's opening lines: banner, arguments, address, start of the connection.
-void traceStart(RunState& state) {
-  trace(state, "QIB " + std::string(kProgramName) + " Ver " + std::string(kVersion) + " / " + std::string(kReleaseDate));
-  trace(state, "QIB Params: " + paramsText(state.ArgumentLine, state.Profile.ProfileLabel));
-  trace(state, "QIB IP=" + state.Profile.Address + ",SPS=" + state.Profile.PlcType);
-  trace(state, "SPS Starting Connection...");
+void traceStart(Run& run) {
+  const RunState& state = run.State;
+  run.Trace.trace("QIB " + std::string(kProgramName) + " Ver " + std::string(kVersion) + " / " +
+                  std::string(kReleaseDate));
+  run.Trace.trace("QIB Params: " + paramsText(state.ArgumentLine, state.Profile.ProfileLabel));
+  run.Trace.trace("QIB IP=" + state.Profile.Address + ",SPS=" + state.Profile.PlcType);
+  run.Trace.trace("SPS Starting Connection...");
 }
 
-// Loads the S7 library and creates the client. False when the library cannot
-// be loaded: the early error document 1009 is written, and the reason goes
-// to standard error.
-bool startClient(RunState& state, const RunSetting& setting) {
-  state.Client = std::make_unique<TS7Client>();
-  std::string reason;
-  if (!state.Client->load(setting.LibraryFolder, setting.LibraryFile, reason)) {
-    const std::string text = "Error 1009: SPS Library " + setting.LibraryFile + " not loaded...";
-    state.Diagnostics += "velkast: " + reason + "\n";
-    trace(state, "SPS " + text);
-    closeTrace(state);
-    writeEarlyError(state, text);
-    return false;
-  }
-  state.Client->create();
-  return true;
+// A failure's reason, for a person at a console.
+void tellReason(const Failure& failure) {
+  if (!failure.Reason.empty()) platform::writeStandardError("velkast: " + failure.Reason + "\n");
 }
 
-// Reads the PLC clock; false when the read faulted or raised an exception.
-bool readPlcClock(RunState& state) {
-  try {
-    // The clock only feeds the trace, so its result code is not examined: after
-    // a failure code the clock keeps its zero, which the trace shows as such.
-    state.Client->plcDateTime(state.PlcClock);
-    return true;
-  } catch (...) {
-    return false;
+// The fatal end of a run whose header is written: the error record that ends
+// the document, disconnect, closing trace line, release of the client, and
+// the trace closed. A client that faulted is not called again, and a fault in
+// the disconnect or the release is only traced.
+void abortRun(Run& run, std::string_view text) {
+  run.Trace.trace("SPS " + std::string(text));
+  run.Document.writeFatalError(text);
+  if (!run.Client.faulted()) {
+    if (const Result<void> disconnected = disconnectPlc(run.Client); !disconnected)
+      run.Trace.trace("SPS " + disconnected.failure().Text);
   }
+  run.Trace.trace("SPS Ending Connection...");
+  if (!run.Client.faulted()) {
+    if (const Result<void> destroyed = run.Client.destroy(); !destroyed)
+      run.Trace.trace("SPS " + destroyed.failure().Text);
+  }
+  run.Trace.close();
 }
 
-// The connection and the measurements, up to the disconnect. Fatal when the
-// run ended through abortRun.
-RunEnd pollPlc(RunState& state) {
-  if (!connectPlc(state)) return RunEnd::Normal;
-  state.ErrorFlag = false;
-  const Profile& profile = state.Profile;
-  if (profile.PlcType != "LOGO!") {
-    if (!readPlcClock(state)) {
-      abortRun(state, "Error 1008: SPS Date/Time failed...");
-      return RunEnd::Fatal;
-    }
-    // "DD.MM.YY hh:mm:ss" cut to its date and the first five characters of
-    // its time, hours and minutes: "18.01.22 13:05".
-    trace(state, "PDU Date/Time: " + formatDateTime(state.PlcClock).substr(0, 14));
-  }
-  if (hasSwitch(state.ArgumentLine, kPduSwitch)) {
-    reportCpInfo(state);
-    if (!state.ErrorFlag) writeSummary(state, "(SPS) " + profile.Description + ": PDU-Parameters (PDU)");
-  }
-  if (hasSwitch(state.ArgumentLine, kConnectionSwitch)) {
-    for (int32_t number = 2; number <= 10; ++number) reportClientParam(state, number);
-    if (!state.ErrorFlag) writeSummary(state, "(SPS) " + profile.Description + ": Connection-Parameter(s)");
-  }
-  if (hasSwitch(state.ArgumentLine, kStatusSwitch)) {
-    const std::string cpu = reportPlcStatus(state);
-    if (!state.ErrorFlag) writeSummary(state, "(SPS) " + profile.Description + ": PLC-Status" + cpu);
-  }
-  disconnectPlc(state);
-  return RunEnd::Normal;
-}
-
-// The run's phases in their fixed order, up to the release of the client.
-RunEnd runPhases(RunState& state, const std::vector<std::string>& arguments, const RunSetting& setting) {
-  if (!findInstallation(state, setting.PathFile)) return RunEnd::Early;
-  prepareLastWords(state);
-  if (!readProfile(state, arguments.empty() ? std::string() : arguments.front())) return RunEnd::Early;
-  if (hasSwitch(state.ArgumentLine, kTraceSwitch)) {
-    if (!openTrace(state, state.HomeDirectory)) {
-      // This plain line is all the run writes: it stands for the document.
-      state.Document = platform::DocumentPhase::Complete;
-      if (!platform::writeDocument(state.Output, "* Trace-File failed...\r\n", state.Document)) state.OutputFailed = true;
-      return RunEnd::TraceFailed;
-    }
-    state.TraceOn = true;
-  }
-  traceStart(state);
-  if (!startClient(state, setting)) return RunEnd::Early;
-  writeHeader(state);
-  if (pollPlc(state) == RunEnd::Fatal) return RunEnd::Fatal;
-  writeFooter(state);
-  trace(state, "SPS Ending Connection...");
-  state.Client->destroy();
-  closeTrace(state);
-  return RunEnd::Normal;
-}
-
-// The end of a run after a failure that no step guards (a fault inside the
-// library, an exception), by where the document stands.
-RunEnd endAfterFailure(RunState& state, const std::string& text) {
-  switch (state.Document) {
-    case platform::DocumentPhase::NotStarted:  // an early error document of its own
-      trace(state, "SPS " + text);
-      closeTrace(state);
-      writeEarlyError(state, text);
+// The one place where a failure that ends the run becomes output: its reason
+// goes to standard error, and by where the document stands, its text becomes
+// an early error document of its own, the fatal record that closes the open
+// document (abortRun), or, once the document is complete, a trace line alone.
+RunEnd endWith(Run& run, const Failure& failure) {
+  tellReason(failure);
+  switch (run.Document.phase()) {
+    case platform::DocumentPhase::NotStarted:
+      run.Trace.trace("SPS " + failure.Text);
+      run.Trace.close();
+      run.Document.writeEarlyError(failure.Text);
       return RunEnd::Early;
     case platform::DocumentPhase::Open:
-      abortRun(state, text);
+      abortRun(run, failure.Text);
       return RunEnd::Fatal;
-    case platform::DocumentPhase::Complete:  // nothing is left to report it in
-      trace(state, "SPS " + text);
-      closeTrace(state);
+    case platform::DocumentPhase::Complete:
+      run.Trace.trace("SPS " + failure.Text);
+      run.Trace.close();
       return RunEnd::Fatal;
   }
   return RunEnd::Fatal;
 }
 
-// Writes the diagnostics, makes the last wait of the run's end, and gives the
-// exit code: 1 when standard output could not take the document, else 0.
-int finish(RunState& state, RunEnd end) {
-  if (state.TraceOn && state.TraceFailed) state.Diagnostics += "velkast: the trace file could not be written\n";
-  if (!state.Diagnostics.empty()) platform::writeStandardError(state.Diagnostics);
-  const bool traced = hasSwitch(state.ArgumentLine, kTraceSwitch);
+// A trace that cannot be created ends the run with one plain line, which
+// stands for the document, whatever the dialect.
+RunEnd endTraceFailed(Run& run, const Failure& failure) {
+  tellReason(failure);
+  run.Document.writePlainLine(failure.Text);
+  return RunEnd::TraceFailed;
+}
+
+// Loads the S7 library and creates the client.
+Result<void> startClient(Run& run, const RunSetting& setting) {
+  if (Result<void> loaded = run.Client.load(setting.LibraryFolder, setting.LibraryFile); !loaded) return loaded;
+  return run.Client.create();
+}
+
+// The connection, the clock and the measurement groups, up to the disconnect.
+// Fails only when the library faults.
+Result<void> pollPlc(Run& run) {
+  const Profile& profile = run.State.Profile;
+  const Result<Connection> connection = connectPlc(run.Client, profile, run.Trace);
+  if (!connection) return connection.failure();
+  if (connection->Refused) {
+    // The document then holds this record alone; no disconnect is called.
+    run.Document.writeReading(*connection->Refused);
+    return {};
+  }
+  if (profile.PlcType != "LOGO!") {
+    // Whatever stopped the clock read, the run ends in the clock's own error;
+    // the reason names the call and the fault.
+    const Result<double> clock = readPlcClock(run.Client);
+    if (!clock) return Failure{"Error 1008: SPS Date/Time failed...", clock.failure().Reason};
+    // "DD.MM.YY hh:mm:ss" cut to its date and the first five characters of
+    // its time, hours and minutes: "18.01.22 13:05".
+    run.Trace.trace("PDU Date/Time: " + formatDateTime(*clock).substr(0, 14));
+  }
+  const ReadingSink toDocument = [&run](const Reading& reading) { run.Document.writeReading(reading); };
+  const Session session{run.Client, run.Trace, toDocument, *connection};
+  // A group's summary says that every read so far succeeded: a group with a
+  // failed read has none, and neither has any group after it in the run.
+  bool failedSoFar = false;
+  for (const Group& group : kGroups) {
+    if (!hasSwitch(run.State.ArgumentLine, group.Switch)) continue;
+    const Result<GroupResult> result = group.Measure(session);
+    if (!result) return result.failure();
+    failedSoFar = failedSoFar || result->Failed;
+    if (!failedSoFar)
+      run.Document.writeSummary("(SPS) " + profile.Description + std::string(group.Summary) + result->Detail);
+  }
+  return disconnectPlc(run.Client);
+}
+
+// The run's phases in their fixed order, up to the release of the client.
+RunEnd runPhases(Run& run, const std::vector<std::string>& arguments, const RunSetting& setting) {
+  RunState& state = run.State;
+  const Result<Installation> installation = findInstallation(state.StartDirectory, setting.PathFile);
+  if (!installation) return endWith(run, installation.failure());
+  state.HomeDirectory = installation->HomeDirectory;
+  state.Dialect = installation->Dialect;
+  run.Document.setDialect(state.Dialect);
+  prepareLastWords(run);
+  const Result<Profile> profile = readProfile(state.HomeDirectory, arguments.empty() ? std::string() : arguments.front());
+  if (!profile) return endWith(run, profile.failure());
+  state.Profile = *profile;
+  if (hasSwitch(state.ArgumentLine, kTraceSwitch)) {
+    if (const Result<void> opened = run.Trace.open(state.HomeDirectory); !opened)
+      return endTraceFailed(run, opened.failure());
+  }
+  traceStart(run);
+  if (const Result<void> started = startClient(run, setting); !started) return endWith(run, started.failure());
+  run.Document.writeHeader();
+  if (const Result<void> polled = pollPlc(run); !polled) return endWith(run, polled.failure());
+  run.Document.writeFooter();
+  run.Trace.trace("SPS Ending Connection...");
+  if (const Result<void> destroyed = run.Client.destroy(); !destroyed) return endWith(run, destroyed.failure());
+  run.Trace.close();
+  return RunEnd::Normal;
+}
+
+// Makes the last wait of the run's end and gives the exit code: 1 when
+// standard output could not take the document, else 0.
+int finish(const Run& run, RunEnd end) {
+  if (run.Trace.failed()) platform::writeStandardError("velkast: the trace file could not be written\n");
+  const bool traced = hasSwitch(run.State.ArgumentLine, kTraceSwitch);
+  // An untraced run ends a second after its document, as monitors that start
+  // it have long been used to; a traced one is looked at by a person, who
+  // need not wait.
   if (end == RunEnd::TraceFailed || (end == RunEnd::Normal && !traced))
     platform::sleepMilliseconds(kFinalWaitMilliseconds);
-  return state.OutputFailed ? 1 : 0;
+  return run.Document.failed() ? 1 : 0;
 }
 
 }  // namespace
@@ -207,42 +243,20 @@ std::string paramsText(std::string_view argumentLine, std::string_view profileLa
   return std::string(text);
 }
 
-void abortRun(RunState& state, std::string_view text) {
-  trace(state, "SPS " + std::string(text));
-  writeFatalError(state, text);
-  // The document is complete now, so a second fault ends the run quietly:
-  // only the trace tells of it, and a client that faulted is not touched again.
-  bool faulted = false;
-  const auto quietly = [&](auto step) {
-    if (faulted) return;
-    try {
-      step();
-    } catch (const LibraryFault& fault) {
-      faulted = true;
-      state.Client->abandon();
-      trace(state, "SPS " + std::string(fault.what()));
-    }
-  };
-  quietly([&] { disconnectPlc(state); });
-  trace(state, "SPS Ending Connection...");
-  quietly([&] { state.Client->destroy(); });
-  closeTrace(state);
-}
-
-int runSensor(RunState& state, const std::vector<std::string>& arguments, const RunSetting& setting) {
+int runSensor(const std::vector<std::string>& arguments, const RunSetting& setting) {
   platform::installLastResort();
-  startRun(state, arguments);
-  prepareLastWords(state);
+  Run run;
+  run.State.StartDirectory = platform::currentDirectory();
+  run.State.ArgumentLine = argumentLine(arguments);
+  prepareLastWords(run);
   platform::startDeadline(kDeadlineSeconds);
   RunEnd end;
   try {
-    end = runPhases(state, arguments, setting);
+    end = runPhases(run, arguments, setting);
   } catch (const std::exception& failure) {
-    end = endAfterFailure(state, dynamic_cast<const LibraryFault*>(&failure)
-                                     ? failure.what()
-                                     : "Error: " + std::string(failure.what()));
+    end = endWith(run, Failure{"Error: " + std::string(failure.what()), {}});
   }
-  return finish(state, end);
+  return finish(run, end);
 }
 
 }  // namespace velkast

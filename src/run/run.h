@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "run_state.h"
-
 namespace velkast {
 
 // Where a run finds what the platform fixes; the product passes the platform's
@@ -18,28 +16,26 @@ struct RunSetting {
 };
 
 // One whole run over `arguments` (the command line without the program name):
-// the document goes to standard output line by line, reasons behind fixed
-// error texts to standard error. Installs the process's last line of defence
-// and starts its deadline, so the run ends in bounded time with a complete
-// document whatever the library does. Gives the exit code: 0 on every end the
-// run decides, 1 when standard output itself cannot be written.
-int runSensor(RunState& state, const std::vector<std::string>& arguments, const RunSetting& setting);
+// the document goes to standard output record by record as the run goes, the
+// reasons behind fixed error texts to standard error. Installs the process's
+// last line of defence and starts its deadline, so the run ends in bounded
+// time with a complete document whatever the library does. Gives the exit
+// code: 0 on every end the run decides, 1 when
+// standard output itself cannot be written.
+int runSensor(const std::vector<std::string>& arguments, const RunSetting& setting);
 
 // The first five arguments, each non-empty one added after a blank and the
 // whole line trimmed at every step.
 std::string argumentLine(const std::vector<std::string>& arguments);
 
 // Whether a switch stands anywhere in the argument line (case-sensitive).
+// A switch counts also inside a longer word: profiles and monitors' sensor
+// settings have long relied on that (a profile named Profiler.Prf traces by
+// its name alone, MyConnection.prf asks for the connection group).
 bool hasSwitch(std::string_view argumentLine, std::string_view name);
 
 // The argument text that the trace shows: cut before " #" and " (", empty
 // for "(Par...", and the profile label in place of a leading "Profiler.Prf".
 std::string paramsText(std::string_view argumentLine, std::string_view profileLabel);
-
-// The fatal end of a run whose header is written: the error record that ends
-// the document, disconnect, closing trace line, release of the client, and
-// the trace closed. A fault in the disconnect or the release is only traced.
-// The run ends right after it.
-void abortRun(RunState& state, std::string_view text);
 
 }  // namespace velkast

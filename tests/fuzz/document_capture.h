@@ -1,5 +1,5 @@
-// The document a reader writes while it is fuzzed: the run's Output is a pipe
-// whose other end the fuzz target reads after each input.
+// The document a fuzz target writes for a reader's failure: a pipe whose
+// other end the fuzz target reads after each input.
 #pragma once
 
 #include <fcntl.h>
@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "run_state.h"
 
 namespace velkast::fuzzing {
 
@@ -26,12 +25,6 @@ inline std::string capturedDocument() {
   for (ssize_t n; (n = read(documentPipe()[0], buffer, sizeof buffer)) > 0;)
     document.append(buffer, static_cast<std::size_t>(n));
   return document;
-}
-
-// Points the run's Output at the pipe, emptied.
-inline void captureOutput(RunState& state) {
-  capturedDocument();
-  state.Output = documentPipe()[1];
 }
 
 }  // namespace velkast::fuzzing

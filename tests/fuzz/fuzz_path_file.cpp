@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as the PRTG path file. The lookup must end with
-// a home folder or one early error document (1003 or 1004), nothing else.
+// a home folder or error 1003 or 1004, which becomes one early error document,
+// nothing else.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "document_capture.h"
+#include "report/monitor_output.h"
 #include "run/installation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,14 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   const std::string pathFile = root + "/Prtg_Path.Txt";
   std::ofstream(pathFile, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  velkast::RunState state;
-  velkast::fuzzing::captureOutput(state);
-  state.StartDirectory = root;
-  const bool ok = velkast::findInstallation(state, pathFile);
-  const std::string document = velkast::fuzzing::capturedDocument();
-  if (ok != document.empty()) std::abort();
-  if (!ok && document.find("Error 1003") == std::string::npos && document.find("Error 1004") == std::string::npos)
-    std::abort();
-  if (!document.empty() && !(document.starts_with("<Prtg>\r\n") && document.ends_with("</Prtg>\r\n"))) std::abort();
+  const velkast::Result<velkast::Installation> installation = velkast::findInstallation(root, pathFile);
+  if (installation) return 0;
+  const std::string& text = installation.failure().Text;
+  if (!text.starts_with("Error 1003") && !text.starts_with("Error 1004")) std::abort();
+  velkast::MonitorOutput document(velkast::fuzzing::documentPipe()[1]);
+  document.writeEarlyError(text);
+  const std::string written = velkast::fuzzing::capturedDocument();
+  if (!(written.starts_with("<Prtg>\r\n") && written.ends_with("</Prtg>\r\n"))) std::abort();
   return 0;
 }

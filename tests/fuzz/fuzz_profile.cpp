@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as a profile file, read the way a run reads it.
-// The reader must end with success or one early error document, nothing else.
+// The reader must end with a profile or error 1007, which becomes one early
+// error document, nothing else.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "document_capture.h"
+#include "report/monitor_output.h"
 #include "run/profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,14 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return std::string(mkdtemp(folder));
   }();
   std::ofstream(home + "/P.prf", std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  velkast::RunState state;
-  velkast::fuzzing::captureOutput(state);
-  state.HomeDirectory = home;
-  const bool ok = velkast::readProfile(state, "P.prf");
-  const std::string document = velkast::fuzzing::capturedDocument();
-  if (ok ? !document.empty() : document.find("Error 1007: Profile Parameters invalid...") == std::string::npos) std::abort();
-  if (ok && (state.Profile.Address.empty() || state.Profile.Address.size() > 99 || state.Profile.Description.size() > 99 ||
-             state.Profile.ConnectionType > 3))
+  const velkast::Result<velkast::Profile> profile = velkast::readProfile(home, "P.prf");
+  if (!profile) {
+    // The failure becomes one early error document, well-formed in PRTG's dialect.
+    if (profile.failure().Text != "Error 1007: Profile Parameters invalid...") std::abort();
+    velkast::MonitorOutput document(velkast::fuzzing::documentPipe()[1]);
+    document.writeEarlyError(profile.failure().Text);
+    const std::string written = velkast::fuzzing::capturedDocument();
+    if (!written.starts_with("<Prtg>\r\n") || !written.ends_with("</Prtg>\r\n")) std::abort();
+    return 0;
+  }
+  if (profile->Address.empty() || profile->Address.size() > 99 || profile->Description.size() > 99 ||
+      profile->ConnectionType > 3)
     std::abort();
   return 0;
 }

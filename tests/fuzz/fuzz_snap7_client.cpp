@@ -16,27 +16,9 @@
 #include <ctime>
 #include <thread>
 
-// The library's C interface (snap7_libmain.h, whose headers do not build as C++20).
-extern "C" {
-using S7Object = uintptr_t;
-struct TS7CpInfo {
-  int MaxPduLengt, MaxConnections, MaxMpiRate, MaxBusRate;
-};
-S7Object Cli_Create();
-void Cli_Destroy(S7Object& client);
-int Cli_SetParam(S7Object client, int number, void* value);
-int Cli_ConnectTo(S7Object client, const char* address, int rack, int slot);
-int Cli_Disconnect(S7Object client);
-int Cli_GetCpInfo(S7Object client, TS7CpInfo* info);
-int Cli_GetPlcDateTime(S7Object client, tm& clock);
-int Cli_GetPduLength(S7Object client, int& requested, int& negotiated);
-}
+#include "plc/snap7_api.h"
 
 namespace {
-
-constexpr int p_u16_RemotePort = 2;
-constexpr int p_i32_PingTimeout = 3;
-constexpr int p_i32_RecvTimeout = 5;
 
 // The fuzz targets' own loopback block (tests/support/loopback.h), any free port.
 constexpr const char* kPeerAddress = "127.0.4.1";
@@ -79,24 +61,25 @@ void servePeer(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (listener < 0) listenOnce();
-  S7Object client = Cli_Create();
+  namespace snap7 = velkast::snap7;
+  snap7::Object client = Cli_Create();
   uint16_t port = listenerPort;
   int32_t pingTimeout = 1000, recvTimeout = 5;  // short waits: the whole input is sent at once
-  Cli_SetParam(client, p_u16_RemotePort, &port);
-  Cli_SetParam(client, p_i32_PingTimeout, &pingTimeout);
-  Cli_SetParam(client, p_i32_RecvTimeout, &recvTimeout);
+  Cli_SetParam(client, snap7::kRemotePort, &port);
+  Cli_SetParam(client, snap7::kPingTimeout, &pingTimeout);
+  Cli_SetParam(client, snap7::kRecvTimeout, &recvTimeout);
 
   std::thread peer(servePeer, data, size);
   if (Cli_ConnectTo(client, kPeerAddress, 0, 2) == 0) {
-    TS7CpInfo info;
+    snap7::CpInfo info;
     Cli_GetCpInfo(client, &info);
-    tm clock;
-    Cli_GetPlcDateTime(client, clock);
-    int requested = 0, negotiated = 0;
-    Cli_GetPduLength(client, requested, negotiated);
+    snap7::DateTime clock;
+    Cli_GetPlcDateTime(client, &clock);
+    int32_t requested = 0, negotiated = 0;
+    Cli_GetPduLength(client, &requested, &negotiated);
   }
   Cli_Disconnect(client);
-  Cli_Destroy(client);  // closes the socket, so the peer sees the end even when the connect failed
+  Cli_Destroy(&client);  // closes the socket, so the peer sees the end even when the connect failed
   peer.join();
   return 0;
 }

@@ -160,14 +160,20 @@ TEST_F(StandInRun, FailedReadsLeaveTheirRecordsAndNoSummary) {
 }
 
 TEST_F(StandInRun, FaultOrExceptionInTheClockReadAbortsTheRun) {
-  for (const std::string script : {"Cli_GetPlcDateTime fault=1\n", "Cli_GetPlcDateTime throw=1\n"}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Cli_GetPlcDateTime fault=1\n", "velkast: the library faulted inside Cli_GetPlcDateTime\n"},
+      {"Cli_GetPlcDateTime throw=1\n",
+       "velkast: the library let an exception out of Cli_GetPlcDateTime: stand-in exception in Cli_GetPlcDateTime\n"},
+  };
+  for (const auto& [script, reason] : cases) {
     run("Kiln.prf", script, "PduParams Connection");
     EXPECT_EQ(result.ExitCode, 0) << script;
     EXPECT_EQ(result.Out, "# Error: Error 1008: SPS Date/Time failed...\r\n") << script;
+    EXPECT_TRUE(result.Err.starts_with(reason)) << result.Err << ": the reason names the call and the fault";
     EXPECT_EQ(calls(), (std::vector<std::string>{"Cli_Create", "Cli_SetConnectionType 3",
                                                  "Cli_ConnectTo 10.1.2.3 0 2", "Cli_GetConnected",
-                                                 "Cli_GetPduLength", "Cli_GetPduLength", "Cli_GetPlcDateTime",
-                                                 "Cli_Disconnect", "Cli_Destroy"}));
+                                                 "Cli_GetPduLength", "Cli_GetPduLength", "Cli_GetPlcDateTime"}))
+        << "a library that faulted is not called again";
     ASSERT_GE(trace.size(), 2u);
     EXPECT_EQ(trace[trace.size() - 2], "SPS Error 1008: SPS Date/Time failed...");
     EXPECT_EQ(trace.back(), "SPS Ending Connection...");
@@ -191,49 +197,35 @@ TEST_F(StandInRun, UnknownConnectionTypeShowsItsNumber) {
 }
 
 // A fault inside any other library call, or an exception out of it, ends the
-// run through its fatal end: a complete document whose record names the function.
+// run through its fatal end: a complete document whose record names the
+// function. The library is not called again after it faulted: its state can
+// no longer be trusted.
 TEST_F(StandInRun, FaultInsideALibraryCallEndsTheDocumentNamingIt) {
   usePrtg();
-  const std::pair<std::string, std::string> cases[] = {
-      {"Cli_ConnectTo", "Cli_ConnectTo fault=1\n"},
-      {"Cli_GetCpInfo", "Cli_GetCpInfo fault=1\n"},
-      {"Cli_GetParam", "Cli_GetParam\nCli_GetParam\nCli_GetParam fault=1\n"},
-      {"Cli_Disconnect", "Cli_Disconnect fault=1\n"},
-      {"Cli_GetCpInfo", "Cli_GetCpInfo throw=1\n"},
+  const std::tuple<std::string, std::string, std::string> cases[] = {
+      {"Cli_ConnectTo", "Cli_ConnectTo fault=1\n", "Cli_ConnectTo 10.1.2.3 0 2"},
+      {"Cli_GetCpInfo", "Cli_GetCpInfo fault=1\n", "Cli_GetCpInfo"},
+      {"Cli_GetParam", "Cli_GetParam\nCli_GetParam\nCli_GetParam fault=1\n", "Cli_GetParam 4"},
+      {"Cli_Disconnect", "Cli_Disconnect fault=1\n", "Cli_Disconnect"},
+      {"Cli_GetCpInfo", "Cli_GetCpInfo throw=1\nCli_Disconnect fault=1\n", "Cli_GetCpInfo"},
   };
-  for (const auto& [function, script] : cases) {
+  for (const auto& [function, script, lastCall] : cases) {
     run("Kiln.prf", script, "PduParams Connection");
     const std::string record = "<Error>1</Error>\r\n<Text>SPS Library fault in " + function + "</Text>\r\n\r\n</Prtg>\r\n";
     EXPECT_EQ(result.ExitCode, 0) << script << result.summary();
     EXPECT_TRUE(result.Out.starts_with("\r\n<Prtg>\r\n") && result.Out.ends_with(record)) << script << result.Out;
     EXPECT_TRUE(wellFormedXml(result.Out)) << script << result.Out;
-    const auto log = calls();
-    ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log.back(), "Cli_Destroy") << script;
-    EXPECT_EQ(log.at(log.size() - 2), "Cli_Disconnect") << script << ": abortRun disconnects and releases";
+    EXPECT_EQ(calls().back(), lastCall) << script << ": the faulting call is the library's last";
     ASSERT_GE(trace.size(), 2u);
     EXPECT_EQ(trace.at(trace.size() - 2), "SPS SPS Library fault in " + function);
     EXPECT_EQ(trace.back(), "SPS Ending Connection...");
+    EXPECT_NE(result.Err.find(function), std::string::npos) << "standard error names the call: " << result.Err;
   }
   // The fault in the disconnect comes after every read: all the channels stand.
   run("Kiln.prf", "Cli_Disconnect fault=1\n", "PduParams Connection");
   EXPECT_EQ(count(result.Out, "<Result>"), 13);
   EXPECT_NE(result.Out.find("<Text>(SPS) Kiln: PDU-Parameters (PDU)</Text>"), std::string::npos);
   EXPECT_NE(result.Out.find("<Text>(SPS) Kiln: Connection-Parameter(s)</Text>"), std::string::npos);
-}
-
-TEST_F(StandInRun, SecondFaultWhileTheRunEndsIsOnlyTraced) {
-  run("Kiln.prf", "Cli_GetCpInfo fault=1\nCli_Disconnect fault=1\n");
-  EXPECT_EQ(result.ExitCode, 0);
-  EXPECT_EQ(result.Out, "# Error: SPS Library fault in Cli_GetCpInfo\r\n");
-  EXPECT_EQ(without(calls(), "Cli_GetP"), (std::vector<std::string>{"Cli_Create", "Cli_SetConnectionType 3",
-                                                                     "Cli_ConnectTo 10.1.2.3 0 2", "Cli_GetConnected",
-                                                                     "Cli_GetCpInfo", "Cli_Disconnect"}))
-      << "the client that faulted twice is left alone";
-  ASSERT_GE(trace.size(), 3u);
-  EXPECT_EQ(trace.at(trace.size() - 3), "SPS SPS Library fault in Cli_GetCpInfo");
-  EXPECT_EQ(trace.at(trace.size() - 2), "SPS SPS Library fault in Cli_Disconnect");
-  EXPECT_EQ(trace.back(), "SPS Ending Connection...");
 }
 
 // A fault that no guard catches (the C library aborting on a heap it finds

@@ -27,6 +27,8 @@
 #include <string>
 #include <thread>
 
+#include "plc/snap7_api.h"
+
 #ifdef _WIN32
 #define STANDIN_EXPORT extern "C" __declspec(dllexport)
 #else
@@ -35,7 +37,7 @@
 
 namespace {
 
-using Handle = uintptr_t;
+using Handle = velkast::snap7::Object;
 using Step = std::map<std::string, std::string>;
 
 struct Stand {
@@ -160,19 +162,23 @@ STANDIN_EXPORT int32_t Cli_GetPduLength(Handle, int32_t* requested, int32_t* neg
   return static_cast<int32_t>(number(step, "result", 0));
 }
 
-STANDIN_EXPORT int32_t Cli_GetPlcDateTime(Handle, int32_t* fields) {
+STANDIN_EXPORT int32_t Cli_GetPlcDateTime(Handle, velkast::snap7::DateTime* fields) {
   const Step step = next("Cli_GetPlcDateTime");
-  const int32_t clock[9] = {9, 5, 13, 18, 0, 122, 0, 0, 0};  // 18.01.22 13:05:09
-  std::memcpy(fields, clock, sizeof clock);
+  *fields = {};  // 18.01.22 13:05:09
+  fields->Second = 9;
+  fields->Minute = 5;
+  fields->Hour = 13;
+  fields->Day = 18;
+  fields->Year = 122;
   return static_cast<int32_t>(number(step, "result", 0));
 }
 
-STANDIN_EXPORT int32_t Cli_GetCpInfo(Handle, int32_t* info) {
+STANDIN_EXPORT int32_t Cli_GetCpInfo(Handle, velkast::snap7::CpInfo* info) {
   const Step step = next("Cli_GetCpInfo");
-  info[0] = static_cast<int32_t>(number(step, "pdu", 2048));
-  info[1] = static_cast<int32_t>(number(step, "connections", 1024));
-  info[2] = static_cast<int32_t>(number(step, "mpi", 12000000));
-  info[3] = static_cast<int32_t>(number(step, "bus", 187500));
+  info->MaxPduLength = static_cast<int32_t>(number(step, "pdu", 2048));
+  info->MaxConnections = static_cast<int32_t>(number(step, "connections", 1024));
+  info->MaxMpiRate = static_cast<int32_t>(number(step, "mpi", 12000000));
+  info->MaxBusRate = static_cast<int32_t>(number(step, "bus", 187500));
   return static_cast<int32_t>(number(step, "result", 0));
 }
 
@@ -182,16 +188,17 @@ STANDIN_EXPORT int32_t Cli_GetPlcStatus(Handle, int32_t* status) {
   return static_cast<int32_t>(number(step, "result", 0));
 }
 
-STANDIN_EXPORT int32_t Cli_GetOrderCode(Handle, char* orderCode) {
+STANDIN_EXPORT int32_t Cli_GetOrderCode(Handle, velkast::snap7::OrderCode* record) {
   const Step step = next("Cli_GetOrderCode");
   const auto code = step.find("code");
-  // The record: the order number in 21 bytes, then the version's three bytes.
-  std::memset(orderCode, 0, 24);
-  std::snprintf(orderCode, 21, "%s", code == step.end() ? "6ES7 315-2EH14-0AB0 " : code->second.c_str());
+  *record = {};
+  std::snprintf(record->Code, sizeof record->Code, "%s", code == step.end() ? "6ES7 315-2EH14-0AB0 " : code->second.c_str());
   const auto version = step.find("version");
   unsigned v[3] = {3, 2, 6};
   if (version != step.end()) std::sscanf(version->second.c_str(), "%u.%u.%u", &v[0], &v[1], &v[2]);
-  for (int i = 0; i < 3; ++i) orderCode[21 + i] = static_cast<char>(v[i]);
+  record->V1 = static_cast<uint8_t>(v[0]);
+  record->V2 = static_cast<uint8_t>(v[1]);
+  record->V3 = static_cast<uint8_t>(v[2]);
   return static_cast<int32_t>(number(step, "result", 0));
 }
 

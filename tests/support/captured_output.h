@@ -1,11 +1,10 @@
-// Points a run's Output at a file of the test's own, and reads back every
-// byte the run wrote there.
+// A file of the test's own to stand in for standard output, and every byte
+// written there read back.
 #pragma once
 
 #include <string>
 
 #include "platform/platform.h"
-#include "run_state.h"
 #include "support/temp_folder.h"
 
 namespace velkast::testing {
@@ -13,21 +12,18 @@ namespace velkast::testing {
 struct CapturedOutput {
   TempFolder folder;
   std::string path = (folder.path / "output.txt").string();
+  platform::FileHandle handle = platform::kNoFile;
 
-  explicit CapturedOutput(RunState& state) {
+  CapturedOutput() {
     std::string error;
-    state.Output = platform::createExclusiveFile(path, error);
-    EXPECT_NE(state.Output, platform::kNoFile) << error;
-    output_ = state.Output;
+    handle = platform::createExclusiveFile(path, error);
+    EXPECT_NE(handle, platform::kNoFile) << error;
   }
-  ~CapturedOutput() { platform::closeFile(output_); }
+  ~CapturedOutput() { platform::closeFile(handle); }
   CapturedOutput(const CapturedOutput&) = delete;
   CapturedOutput& operator=(const CapturedOutput&) = delete;
 
   std::string text() const { return contentOf(path); }
-
- private:
-  platform::FileHandle output_;
 };
 
 }  // namespace velkast::testing

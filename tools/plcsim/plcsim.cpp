@@ -15,21 +15,14 @@
 #include <ctime>
 #include <string>
 
-extern "C" {
-using S7Object = uintptr_t;
-S7Object Srv_Create();
-void Srv_Destroy(S7Object* server);
-int Srv_StartTo(S7Object server, const char* address);
-int Srv_Stop(S7Object server);
-int Srv_GetStatus(S7Object server, int* serverStatus, int* cpuStatus, int* clientsCount);
-int Srv_ErrorText(int error, char* text, int textLength);
-int Srv_SetCpuStatus(S7Object server, int cpuStatus);
-}
+#include "plc/snap7_api.h"
+
+using velkast::snap7::Object;
 
 namespace {
 
-int clientCount(S7Object server) {
-  int serverStatus = 0, cpuStatus = 0, clients = 0;
+int clientCount(Object server) {
+  int32_t serverStatus = 0, cpuStatus = 0, clients = 0;
   Srv_GetStatus(server, &serverStatus, &cpuStatus, &clients);
   return clients;
 }
@@ -62,9 +55,8 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-  S7Object server = Srv_Create();
-  constexpr int kCpuRun = 0x08, kCpuStop = 0x04;
-  Srv_SetCpuStatus(server, stopped ? kCpuStop : kCpuRun);
+  Object server = Srv_Create();
+  Srv_SetCpuStatus(server, stopped ? velkast::snap7::kCpuStop : velkast::snap7::kCpuRun);
   const int started = Srv_StartTo(server, address.c_str());
   if (started != 0) {
     char text[256] = {};

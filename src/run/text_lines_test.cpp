@@ -1,9 +1,41 @@
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
+#include "run/text_lines.h"
 
-namespace velkast::platform {
+#include <optional>
+
+#include "support/temp_folder.h"
+
+namespace velkast {
 namespace {
+
+using velkast::testing::TempFolder;
+
+TEST(ReadTextLines, FromAFileAsAStream) {
+  TempFolder folder;
+  const auto lines = [](const std::string& path, std::size_t keep) {
+    std::vector<std::string> read;
+    const bool ok = readTextLines(path, keep, [&](std::string_view line) { read.emplace_back(line); });
+    return ok ? std::optional(read) : std::nullopt;
+  };
+  EXPECT_EQ(lines(folder.file("p.txt", "one\r\ntwo\nthree"), 100), (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(lines((folder.path / "missing").string(), 100), std::nullopt);
+  EXPECT_EQ(lines(folder.str(), 100).value_or(std::vector<std::string>{}), std::vector<std::string>{})
+      << "a folder reads as nothing";
+  // Lines longer than what is kept, and longer than one read, are cut; the
+  // rest of the file is read on.
+  const std::string longLine(100000, 'x');
+  EXPECT_EQ(lines(folder.file("long.txt", longLine + "\r\nnext\r\n" + longLine + "y\x1A" "after"), 5),
+            (std::vector<std::string>{"xxxxx", "next", "xxxxx"}));
+  // UTF-16 whose surrogate pair falls across two reads.
+  std::string utf16 = "\xFF\xFE";
+  for (int i = 0; i < 32766; ++i) utf16 += std::string("a\0", 2);
+  utf16 += std::string("\x3D\xD8\x25\xDD\n\0", 6);  // U+1F525, LF
+  const auto read = lines(folder.file("utf16.txt", utf16), 100000);
+  ASSERT_TRUE(read && read->size() == 1);
+  EXPECT_EQ(read->front(), std::string(32766, 'a') + "\xF0\x9F\x94\xA5");
+}
+
 
 TEST(SplitTextLines, LineEndsAndSpecialBytes) {
   const struct {
@@ -22,7 +54,7 @@ TEST(SplitTextLines, LineEndsAndSpecialBytes) {
       {"\xE4\xF6\xFC\n", {"\xE4\xF6\xFC"}},  // 8-bit bytes pass unchanged
       {"\n", {""}},
   };
-  for (const auto& c : cases) EXPECT_EQ(splitTextLines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+  for (const auto& c : cases) EXPECT_EQ(splitTextLines(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
 }
 
 TEST(SplitTextLines, EncodingsByTheirByteOrderMark) {
@@ -49,8 +81,8 @@ TEST(SplitTextLines, EncodingsByTheirByteOrderMark) {
       {utf16(u"a", true) + "\x62", {"a"}},                            // an odd last byte is dropped
       {"\xFF\xFE", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(splitTextLines(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+  for (const auto& c : cases) EXPECT_EQ(splitTextLines(c.bytes), c.lines) << ::testing::PrintToString(c.bytes);
 }
 
 }  // namespace
-}  // namespace velkast::platform
+}  // namespace velkast

@@ -1,17 +1,11 @@
-// The line rules of text files, shared by both platforms: read as a stream,
-// so that a file of any size takes constant memory. A file that begins with a
-// byte-order mark is read in its encoding: UTF-8 without the mark, UTF-16 (LE
-// or BE) as its characters in UTF-8. Any other file is read as 8-bit bytes.
-#include "platform/platform.h"
-
-#include "platform/platform_detail.h"
+#include "run/text_lines.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
-namespace velkast::platform {
+#include "platform/platform.h"
+
+namespace velkast {
 
 namespace {
 
@@ -173,20 +167,16 @@ std::vector<std::string> splitTextLines(std::string_view bytes) {
 }
 
 bool readTextLines(const std::string& path, std::size_t keep, const std::function<void(std::string_view)>& onLine) {
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(detail::openForReading(path), std::fclose);
-  if (!file) return false;
   LineCutter cutter{keep, {}, false, false, onLine};
   Decoder decoder;
-  char chunk[64 * 1024];
-  while (!cutter.Ended) {
-    const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
-    feed(cutter, decode(decoder, std::string_view(chunk, n)));
-    if (n < sizeof chunk) break;
-  }
+  const bool read = platform::readFileChunks(path, [&](std::string_view chunk) {
+    feed(cutter, decode(decoder, chunk));
+    return !cutter.Ended;
+  });
+  if (!read && !cutter.Ended) return false;
   if (!cutter.Ended) feed(cutter, decode(decoder, {}));
-  if (!cutter.Ended && std::ferror(file.get())) return false;
   finish(cutter);
   return true;
 }
 
-}  // namespace velkast::platform
+}  // namespace velkast

@@ -1,0 +1,93 @@
+// The Snap7 library's C interface as Velkast and its tools use it, declared
+// once: the client, which loads the library at run time and takes its
+// functions' types from here (s7_client.cpp); the scripted stand-in library,
+// which defines them (tests/standin); the fuzz target, which links them
+// (tests/fuzz); the benchmark's floor (bench/floor.cpp) and the simulated PLC
+// (tools/plcsim). None of the library's own headers is included anywhere.
+//
+// Where the library's C++ declarations take a reference (Cli_Destroy's
+// handle, Cli_GetConnected's flag, Cli_GetPduLength's two values,
+// Cli_GetPlcStatus's status, Cli_GetPlcDateTime's clock), the C ABI passes a
+// pointer, and so do these declarations. On 64-bit Windows the library's
+// __stdcall is the one calling convention there is.
+#pragma once
+
+#include <cstdint>
+
+namespace velkast::snap7 {
+
+using Object = uintptr_t;  // a client or server handle
+
+// The communication processor's limits, as Cli_GetCpInfo fills them.
+struct CpInfo {
+  int32_t MaxPduLength = 0;
+  int32_t MaxConnections = 0;
+  int32_t MaxMpiRate = 0;
+  int32_t MaxBusRate = 0;
+};
+
+// The CPU's order code and version, as Cli_GetOrderCode fills them.
+struct OrderCode {
+  char Code[21] = {};  // the order number, ended by a zero byte
+  uint8_t V1 = 0;      // version V1.V2.V3
+  uint8_t V2 = 0;
+  uint8_t V3 = 0;
+};
+
+// The PLC clock as Cli_GetPlcDateTime fills it: the first nine fields of the
+// C library's struct tm, of which the library writes the first seven (the
+// C library's own tm may be longer, as glibc's is; the library writes none
+// of its further fields).
+struct DateTime {
+  int32_t Second = 0;
+  int32_t Minute = 0;
+  int32_t Hour = 0;
+  int32_t Day = 0;    // 1 to 31
+  int32_t Month = 0;  // 0 to 11
+  int32_t Year = 0;   // years since 1900
+  int32_t WeekDay = 0;
+  int32_t Unread[2] = {};
+};
+
+// The client parameters that Cli_SetParam takes (the fuzz target's short waits).
+inline constexpr int kRemotePort = 2;    // unsigned 16-bit
+inline constexpr int kPingTimeout = 3;   // signed 32-bit, ms
+inline constexpr int kRecvTimeout = 5;   // signed 32-bit, ms
+
+// The CPU states of Srv_SetCpuStatus and Cli_GetPlcStatus.
+inline constexpr int kCpuRun = 0x08;
+inline constexpr int kCpuStop = 0x04;
+
+}  // namespace velkast::snap7
+
+extern "C" {
+
+// Client
+velkast::snap7::Object Cli_Create();
+void Cli_Destroy(velkast::snap7::Object* client);
+int32_t Cli_SetConnectionType(velkast::snap7::Object client, uint16_t type);
+int32_t Cli_ConnectTo(velkast::snap7::Object client, const char* address, int32_t rack, int32_t slot);
+int32_t Cli_GetConnected(velkast::snap7::Object client, int32_t* connected);
+int32_t Cli_SetConnectionParams(velkast::snap7::Object client, const char* address, uint16_t localTsap,
+                                uint16_t remoteTsap);
+int32_t Cli_Connect(velkast::snap7::Object client);
+int32_t Cli_GetPduLength(velkast::snap7::Object client, int32_t* requested, int32_t* negotiated);
+int32_t Cli_GetPlcDateTime(velkast::snap7::Object client, velkast::snap7::DateTime* clock);
+int32_t Cli_GetCpInfo(velkast::snap7::Object client, velkast::snap7::CpInfo* info);
+int32_t Cli_GetPlcStatus(velkast::snap7::Object client, int32_t* status);
+int32_t Cli_GetOrderCode(velkast::snap7::Object client, velkast::snap7::OrderCode* code);
+int32_t Cli_GetParam(velkast::snap7::Object client, int32_t number, void* value);
+int32_t Cli_SetParam(velkast::snap7::Object client, int32_t number, void* value);
+int32_t Cli_ErrorText(int32_t code, char* text, int32_t size);
+int32_t Cli_Disconnect(velkast::snap7::Object client);
+
+// Server
+velkast::snap7::Object Srv_Create();
+void Srv_Destroy(velkast::snap7::Object* server);
+int32_t Srv_StartTo(velkast::snap7::Object server, const char* address);
+int32_t Srv_Stop(velkast::snap7::Object server);
+int32_t Srv_GetStatus(velkast::snap7::Object server, int32_t* serverStatus, int32_t* cpuStatus, int32_t* clients);
+int32_t Srv_SetCpuStatus(velkast::snap7::Object server, int32_t status);
+int32_t Srv_ErrorText(int32_t code, char* text, int32_t size);
+
+}  // extern "C"
