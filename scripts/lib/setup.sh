@@ -6,6 +6,8 @@
 # namespace of its own when not root; and npm to fetch the library's sources,
 # which install_missing adds itself.
 demo_packages=(cmake ninja-build g++ patch iproute2)
+# What the release packages need besides (scripts/package): the Windows cross build.
+package_packages=("${demo_packages[@]}" g++-mingw-w64-x86-64-posix)
 # What every test needs besides (scripts/test): GoogleTest, the Windows cross
 # build and Wine, the fuzzers' clang, the benchmark's tools, iptables.
 test_packages=("${demo_packages[@]}" libgtest-dev googletest g++-mingw-w64-x86-64-posix wine64 libxml2-utils
