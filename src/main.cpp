@@ -10,5 +10,5 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments = velkast::platform::commandLineArguments(argc, argv);
   const velkast::RunSetting setting{velkast::platform::pathFilePath(), velkast::platform::executableDirectory(),
                                     velkast::platform::libraryFileName()};
-  return velkast::runSensor(arguments, setting);
+  velkast::platform::endRun(velkast::runSensor(arguments, setting));
 }

@@ -5,9 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <thread>
 
 namespace velkast::platform {
 
@@ -16,6 +15,8 @@ namespace {
 // The words are a record or a short document around one of the run's fixed
 // error texts; this holds them with room to spare.
 constexpr std::size_t kWordsCapacity = 512;
+// A library call's name as the words show it.
+constexpr std::size_t kCallCapacity = 64;
 
 // One text of the last words, in storage that a signal handler may read.
 struct Text {
@@ -33,16 +34,18 @@ struct Words {
   Text IfNotStarted;
   Text IfOpen;
   Text TraceMessage;
+  int ExitCode = 0;
 };
 
 // The process-wide state of the last words. It is process-wide by its nature:
 // a fault handler and the deadline can reach nothing else. Trivially
 // destroyed, so that no exit-time destructor pulls it from under them.
 struct LastWords {
-  Words ByEnding[2];
+  Words ByEnding[3];
   std::atomic<DocumentPhase> Phase{DocumentPhase::NotStarted};
+  std::atomic<bool> OutputFailed{false};  // a write of the document failed or was given up
   std::atomic<FileHandle> Trace{kNoFile};
-  std::atomic<bool> Speaking{false};
+  std::atomic<bool> Speaking{false};  // words are being spoken, or the run's end has begun
 };
 
 LastWords& lastWords() {
@@ -50,8 +53,7 @@ LastWords& lastWords() {
   return state;
 }
 
-
-Words& wordsFor(Ending ending) { return lastWords().ByEnding[ending == Ending::Fault ? 0 : 1]; }
+Words& wordsFor(Ending ending) { return lastWords().ByEnding[static_cast<int>(ending)]; }
 
 // "hh:mm:ss" of the local time now, the trace's time stamp. The report's own
 // formats are out of reach in a signal handler, so it is formatted here.
@@ -65,32 +67,55 @@ void stampNow(char (&stamp)[8]) {
   }
 }
 
+// Copies `text` to `out`, its first call placeholder replaced by `call`
+// (nothing when there is none); gives the length. `out` holds
+// kWordsCapacity + kCallCapacity bytes.
+std::size_t withCall(const Text& text, const char* call, char* out) {
+  const std::string_view bytes(text.Bytes, text.Size);
+  const std::size_t at = bytes.find(kCallPlaceholder);
+  if (at == std::string_view::npos) {
+    std::memcpy(out, text.Bytes, text.Size);
+    return text.Size;
+  }
+  const std::size_t callSize = call ? strnlen(call, kCallCapacity) : 0;
+  const std::size_t rest = text.Size - at - kCallPlaceholder.size();
+  std::memcpy(out, text.Bytes, at);
+  std::memcpy(out + at, call, callSize);
+  std::memcpy(out + at + callSize, text.Bytes + at + kCallPlaceholder.size(), rest);
+  return at + callSize + rest;
+}
+
 }  // namespace
 
 void setLastWords(Ending ending, FileHandle output, std::string_view ifNotStarted, std::string_view ifOpen,
-                  std::string_view traceMessage) {
+                  std::string_view traceMessage, int exitCode) {
   detail::lockOutput();
   Words& words = wordsFor(ending);
   words.Output = output;
   words.IfNotStarted.set(ifNotStarted);
   words.IfOpen.set(ifOpen);
   words.TraceMessage.set(traceMessage);
+  words.ExitCode = exitCode;
   detail::unlockOutput();
 }
 
 bool writeFile(FileHandle file, std::string_view bytes) {
   detail::lockOutput();
-  const bool written = detail::rawWrite(file, bytes.data(), bytes.size());
+  const bool written = detail::rawWrite(file, bytes.data(), bytes.size()) == detail::Written::All;
   detail::unlockOutput();
   return written;
 }
 
 bool writeDocument(FileHandle file, std::string_view bytes, DocumentPhase after) {
   detail::lockOutput();
-  const bool written = detail::rawWrite(file, bytes.data(), bytes.size());
-  lastWords().Phase = after;
+  const detail::Written written = detail::rawWrite(file, bytes.data(), bytes.size());
+  LastWords& state = lastWords();
+  // A record the deadline gave up left the document where it stood: the
+  // last words go on from there. A record refused or cut spoils the document.
+  if (written != detail::Written::GivenUp) state.Phase = after;
+  if (written == detail::Written::Failed) state.OutputFailed = true;
   detail::unlockOutput();
-  return written;
+  return written == detail::Written::All;
 }
 
 void setLastWordsTrace(FileHandle trace) {
@@ -102,33 +127,55 @@ void setLastWordsTrace(FileHandle trace) {
 
 namespace detail {
 
-void speakLastWords(Ending ending) {
+void speakLastWords(Ending ending, const char* call) {
+  holdSignals();
   LastWords& state = lastWords();
   if (state.Speaking.exchange(true)) {
-    // The other speaker ends the process; this thread must write nothing more.
-    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The other speaker ends the process, within the words' bound; should it
+    // not (this very thread was speaking, and faulted), the process ends here.
+    pauseMilliseconds(kLastWordsMilliseconds + 1000);
+    endProcess(1);
   }
   const Words& words = wordsFor(ending);
+  static char bytes[kWordsCapacity + kCallCapacity + 16];
+  // The trace first: a file takes its line at once, while standard output may
+  // keep the words waiting until their time is up.
+  const FileHandle trace = state.Trace;
+  if (trace != kNoFile && words.TraceMessage.Size > 0) {
+    char stamp[8];
+    stampNow(stamp);
+    std::memcpy(bytes, stamp, sizeof stamp);
+    bytes[8] = ' ';
+    const std::size_t size = 9 + withCall(words.TraceMessage, call, bytes + 9);
+    std::memcpy(bytes + size, "\r\n", 2);
+    rawWrite(trace, bytes, size + 2);
+  }
+  const bool toOutput = takeOutput(ending);
+  // Where the document stands once the run's writes are out of the way.
   const DocumentPhase phase = state.Phase;
   const Text* document = phase == DocumentPhase::NotStarted ? &words.IfNotStarted
                          : phase == DocumentPhase::Open     ? &words.IfOpen
                                                             : nullptr;
-  if (document && document->Size > 0 && words.Output != kNoFile)
-    rawWrite(words.Output, document->Bytes, document->Size);
-  const FileHandle trace = state.Trace;
-  if (trace != kNoFile && words.TraceMessage.Size > 0) {
-    static char line[8 + 1 + kWordsCapacity + 2];
-    char stamp[8];
-    stampNow(stamp);
-    std::memcpy(line, stamp, sizeof stamp);
-    line[8] = ' ';
-    std::memcpy(line + 9, words.TraceMessage.Bytes, words.TraceMessage.Size);
-    std::memcpy(line + 9 + words.TraceMessage.Size, "\r\n", 2);
-    rawWrite(trace, line, 9 + words.TraceMessage.Size + 2);
+  bool delivered = !state.OutputFailed && toOutput;
+  if (toOutput && document && document->Size > 0) {
+    const std::size_t size = withCall(*document, call, bytes);
+    delivered = words.Output != kNoFile && writeWithin(words.Output, bytes, size, kLastWordsMilliseconds) && delivered;
   }
-  endProcess(0);
+  endProcess(delivered ? words.ExitCode : 1);
 }
 
+bool closeLastWords() { return !lastWords().Speaking.exchange(true); }
+
 }  // namespace detail
+
+void endRun(int exitCode) {
+  detail::lockOutput();  // never given back: nothing is written after the run's end
+  if (!detail::closeLastWords()) {
+    // Words are being spoken on another thread; they end the process.
+    for (;;) detail::pauseMilliseconds(1000);
+  }
+  detail::stopDeadline();
+  std::exit(exitCode);
+}
 
 }  // namespace velkast::platform

@@ -58,8 +58,12 @@ char32_t ansiCharacter(std::string_view bytes, std::size_t& length);
 using FileHandle = std::intptr_t;
 inline constexpr FileHandle kNoFile = -1;
 
-// The process's standard output (binary on Windows: CR LF goes out as written).
-FileHandle standardOutput();
+// The process's standard output (binary on Windows: CR LF goes out as
+// written), held: standard input, output and error that the process was
+// started without are first opened on the null device, so that no file the
+// run opens takes their place. kNoFile when standard output was closed at the
+// start, so that every write to it fails. Called before any file is opened.
+FileHandle holdStandardStreams();
 
 // Creates the file afresh, emptied, for writing: others may open it to read
 // and see what is written so far, but no second writer may open it. A file
@@ -70,13 +74,16 @@ FileHandle createExclusiveFile(const std::string& path, std::string& error);
 
 // Writes all the bytes with the system's own write, at once, under the
 // process's output lock, so that no write of the run comes after the
-// process's last words (below). False when any of it cannot be written.
+// process's last words (below). False when any of it cannot be written, also
+// when the run's deadline passes while the file does not take it (a reader
+// that stopped reading): the write is given up then.
 bool writeFile(FileHandle file, std::string_view bytes);
 
 // Closes the file; false when the system reports a failure.
 bool closeFile(FileHandle file);
 
-// Writes to standard error, as well as it can.
+// Writes to standard error, as well as it can; given up, as writeFile is,
+// when the deadline passes while standard error does not take it.
 void writeStandardError(std::string_view text);
 
 struct TimeOfDay {
@@ -112,34 +119,47 @@ void* findSymbol(LibraryHandle library, const char* name);
 // Unloads a library that loadLibrary returned.
 void freeLibrary(LibraryHandle library);
 
-// Runs `body(context)` so that a hardware fault inside it (an access violation,
-// a bus error, an illegal instruction, a division by zero) does not end the
-// process: gives false when the body was stopped by such a fault, true when it
-// returned. Whatever the body held when the fault hit is abandoned, not
-// cleaned up. An abort is no such fault: it goes to the last line of defence.
-bool runGuarded(void (*body)(void*), void* context);
+// Runs `body(context)`, a call into the library named `call` (a text that
+// lives as long as the process), so that a hardware fault inside it (an
+// access violation, a bus error, an illegal instruction, a division by zero)
+// does not end the process: gives false when the body was stopped by such a
+// fault, true when it returned. Whatever the body held when the fault hit is
+// abandoned, not cleaned up. An abort while it runs (the C library that found
+// its heap broken) is not resumed: the process ends with the LibraryFault
+// words, which name `call`.
+bool runGuarded(void (*body)(void*), void* context, const char* call);
 
 // --- Last words ----------------------------------------------------------------
-// When the process must end outside the run's own steps (a fault that no guard
-// caught, or the run's deadline), it writes its last words with the system's
-// raw write and ends with exit code 0: the rest of the monitor document, and a
-// closing line in the trace.
+// When the process must end outside the run's own steps (a fault, or the
+// run's deadline), it writes its last words with the system's raw write: the
+// rest of the monitor document, and a closing line in the trace. The words
+// get kLastWordsMilliseconds to reach standard output; a reader that takes
+// nothing in that time gets no more. The process then ends with the words'
+// exit code, or 1 when the document did not reach standard output whole.
+
+inline constexpr int kLastWordsMilliseconds = 2000;
 
 // Where the monitor document stands; the last words depend on it.
 enum class DocumentPhase { NotStarted, Open, Complete };
 
-// Why the process ends outside the run's steps.
-enum class Ending { Fault, Deadline };
+// Why the process ends outside the run's steps: a fault that no guard caught;
+// the run's deadline; an abort while a call into the library ran.
+enum class Ending { Fault, Deadline, LibraryFault };
+
+// Where in the texts of the words the library call's name goes (LibraryFault).
+inline constexpr std::string_view kCallPlaceholder = "{call}";
 
 // Sets what the process writes to `output` for `ending`: `ifNotStarted`
 // before the document has begun, `ifOpen` while it is open (nothing once it is
-// complete); and `traceMessage`, time-stamped, to the trace while one is open.
-// Texts longer than 512 bytes are cut (the run's words are far shorter).
+// complete); `traceMessage`, time-stamped, to the trace while one is open; and
+// the exit code it ends with when the document is delivered. The first
+// kCallPlaceholder of each text stands for the call's name. Texts longer than
+// 512 bytes are cut (the run's words are far shorter).
 void setLastWords(Ending ending, FileHandle output, std::string_view ifNotStarted, std::string_view ifOpen,
-                  std::string_view traceMessage);
+                  std::string_view traceMessage, int exitCode);
 
 // Writes document bytes to `file`, as writeFile does, and in the same step
-// records the phase the document is in after them.
+// records the phase the document is in after them and whether it failed.
 bool writeDocument(FileHandle file, std::string_view bytes, DocumentPhase after);
 
 // The open trace that the last words close, or kNoFile once it is closed.
@@ -147,13 +167,19 @@ void setLastWordsTrace(FileHandle trace);
 
 // The last line of defence, for the whole process: a fault outside the guarded
 // calls (POSIX SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT; on Windows an
-// unhandled exception or an abort) writes the Fault words and ends the process
-// with exit code 0; Windows shows no error box. SIGPIPE and SIGXFSZ are
-// ignored, so a closed pipe or a file-size limit becomes a failed write.
+// unhandled exception or an abort) ends the process with the Fault words;
+// Windows shows no error box. SIGPIPE and SIGXFSZ are ignored, so a closed
+// pipe or a file-size limit becomes a failed write.
 void installLastResort();
 
-// Starts the run's deadline: after `seconds` the Deadline words are written and
-// the process ends with exit code 0, whatever the run is doing then.
+// Starts the run's deadline: after `seconds` the run's write in progress, if
+// its file does not take it, is given up, and the process ends with the
+// Deadline words, whatever the run is doing then.
 void startDeadline(int seconds);
+
+// Ends the process with `exitCode` once the run is done: no last words come
+// after it, and the deadline is off. Words being spoken meanwhile end the
+// process themselves.
+[[noreturn]] void endRun(int exitCode);
 
 }  // namespace velkast::platform

@@ -5,10 +5,13 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csetjmp>
@@ -57,7 +60,20 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 // A file name on POSIX is its bytes, whatever they encode.
 std::string pathFromText(std::string_view text) { return std::string(text); }
 
-FileHandle standardOutput() { return STDOUT_FILENO; }
+FileHandle holdStandardStreams() {
+  bool outputClosed = false;
+  for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(standard, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free descriptor is this one, which the null device now holds.
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0 && null != standard) {
+      ::dup2(null, standard);
+      ::close(null);
+    }
+    if (standard == STDOUT_FILENO) outputClosed = true;
+  }
+  return outputClosed ? kNoFile : STDOUT_FILENO;
+}
 
 bool readFileChunks(const std::string& path, const std::function<bool(std::string_view)>& onChunk) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -170,9 +186,11 @@ void freeLibrary(LibraryHandle library) {
 
 namespace {
 
-// The jump target of the guarded call in progress on this thread. A signal
-// handler can reach no other state; it is set only while runGuarded runs.
+// The jump target of the guarded call in progress on this thread, and the
+// call's name. A signal handler can reach no other state; they are set only
+// while runGuarded runs.
 thread_local sigjmp_buf* guardTarget = nullptr;
+thread_local const char* guardedCall = nullptr;
 
 // Whether a fault outside the guarded calls ends the run with its last words
 // (installLastResort) or as the system would end it. Process-wide, as signal
@@ -186,11 +204,22 @@ constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 void onFault(int signal) {
   // An abort means the C library found its own state broken: nothing more of
-  // the run may be trusted, so it is never resumed.
+  // the run may be trusted, so it is never resumed. Inside a library call it
+  // is the library's fault, and the words name the call.
   if (guardTarget && signal != SIGABRT) siglongjmp(*guardTarget, 1);
-  if (lastResort) detail::speakLastWords(Ending::Fault);
+  if (lastResort) detail::speakLastWords(guardTarget ? Ending::LibraryFault : Ending::Fault, guardedCall);
   ::signal(signal, SIG_DFL);
   ::raise(signal);
+}
+
+// The fault signals and the deadline's: while one handler speaks, the others
+// wait, so that no handler ever interrupts another.
+sigset_t lastWordsSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (const int fault : kFaults) sigaddset(&signals, fault);
+  sigaddset(&signals, SIGALRM);
+  return signals;
 }
 
 // Installs the fault handler once, on a stack of its own so that even a stack
@@ -204,8 +233,11 @@ void installFaultHandler() {
     ::sigaltstack(&stack, nullptr);
     struct sigaction handler {};
     handler.sa_handler = onFault;
+    // The deadline waits while a fault is handled. The fault signals
+    // themselves are not deferred: after a jump out of the handler the signal
+    // is not left blocked, and a fault inside the handler ends the process.
     sigemptyset(&handler.sa_mask);
-    // Not deferred: after a jump out of the handler the signal is not left blocked.
+    sigaddset(&handler.sa_mask, SIGALRM);
     handler.sa_flags = SA_NODEFER | SA_ONSTACK;
     for (const int fault : kFaults) ::sigaction(fault, &handler, nullptr);
     return true;
@@ -213,18 +245,30 @@ void installFaultHandler() {
   (void)installed;
 }
 
+// Milliseconds on the monotonic clock; safe in a signal handler.
+long long monotonicMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 // Set while the run writes, or changes its last words; a deadline that falls
-// inside such a step is kept until the step's end. The run has one thread, so
-// the deadline's signal interrupts it between two of its instructions.
+// inside such a step interrupts a write its file does not take, and speaks at
+// the step's end. The run has one thread, so the deadline's signal interrupts
+// it between two of its instructions or inside a system call.
 std::atomic<bool> writing{false};
 std::atomic<bool> deadlinePassed{false};
+// Once the deadline has passed: when the last words must be out, on the
+// monotonic clock. A record cut by the deadline is finished within that time too.
+std::atomic<long long> wordsEnd{0};
 
 void onDeadline(int) {
-  if (writing) {
+  if (!deadlinePassed) {
+    wordsEnd = monotonicMilliseconds() + kLastWordsMilliseconds;
     deadlinePassed = true;
-    return;
   }
-  detail::speakLastWords(Ending::Deadline);
+  if (writing) return;
+  detail::speakLastWords(Ending::Deadline, nullptr);
 }
 
 void captureUtcOffset() {
@@ -236,18 +280,21 @@ void captureUtcOffset() {
 
 }  // namespace
 
-bool runGuarded(void (*body)(void*), void* context) {
+bool runGuarded(void (*body)(void*), void* context, const char* call) {
   installFaultHandler();
   sigjmp_buf target;
   sigjmp_buf* const outer = guardTarget;
+  const char* const outerCall = guardedCall;
   volatile bool returned = false;  // survives the jump back
   // The signal mask need not be saved: the handler leaves it as it found it.
   if (sigsetjmp(target, 0) == 0) {
+    guardedCall = call;
     guardTarget = &target;
     body(context);
     returned = true;
   }
   guardTarget = outer;
+  guardedCall = outerCall;
   return returned;
 }
 
@@ -261,8 +308,9 @@ void installLastResort() {
 void startDeadline(int seconds) {
   struct sigaction handler {};
   handler.sa_handler = onDeadline;
-  sigemptyset(&handler.sa_mask);
-  handler.sa_flags = SA_RESTART;  // a write it interrupts goes on
+  handler.sa_mask = lastWordsSignals();
+  // Not restarted: a write that its file does not take returns, and is given up.
+  handler.sa_flags = 0;
   ::sigaction(SIGALRM, &handler, nullptr);
   ::alarm(static_cast<unsigned>(seconds));
 }
@@ -277,18 +325,65 @@ void lockOutput() {
 void unlockOutput() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   writing = false;
-  if (deadlinePassed) speakLastWords(Ending::Deadline);
+  if (deadlinePassed) speakLastWords(Ending::Deadline, nullptr);
 }
 
-bool rawWrite(FileHandle file, const char* bytes, std::size_t size) {
+// The run has one thread, and a signal handler speaks on it: none of its
+// writes is under way but the one the deadline gave up.
+bool takeOutput(Ending) { return true; }
+
+void stopDeadline() {
+  ::alarm(0);
+  ::signal(SIGALRM, SIG_IGN);
+}
+
+Written rawWrite(FileHandle file, const char* bytes, std::size_t size) {
+  const char* const start = bytes;
   while (size > 0) {
     const ssize_t written = ::write(static_cast<int>(file), bytes, size);
+    if (written < 0 && errno == EINTR) {
+      if (!deadlinePassed) continue;
+      // The deadline passed while the file did not take these bytes.
+      if (bytes == start) return Written::GivenUp;
+      return writeWithin(file, bytes, size, kLastWordsMilliseconds) ? Written::All : Written::Failed;
+    }
+    if (written <= 0) return Written::Failed;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return Written::All;
+}
+
+bool writeWithin(FileHandle file, const char* bytes, std::size_t size, int milliseconds) {
+  long long end = monotonicMilliseconds() + milliseconds;
+  if (deadlinePassed) end = std::min<long long>(end, wordsEnd);  // the deadline's time is the bound
+  while (size > 0) {
+    // A pipe that polls writable takes at least a page at once without blocking.
+    pollfd ready{static_cast<int>(file), POLLOUT, 0};
+    const long long left = end - monotonicMilliseconds();
+    if (left <= 0) return false;
+    const int polled = ::poll(&ready, 1, static_cast<int>(left));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0 || (ready.revents & (POLLERR | POLLNVAL))) return false;
+    const ssize_t written = ::write(static_cast<int>(file), bytes, std::min<std::size_t>(size, 4096));
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return false;
     bytes += written;
     size -= static_cast<std::size_t>(written);
   }
   return true;
+}
+
+void holdSignals() {
+  sigset_t all;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
+
+void pauseMilliseconds(int milliseconds) {
+  timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 void endProcess(int code) { ::_exit(code); }

@@ -94,7 +94,7 @@ TEST(Platform, MissingLibraryNamesTheFileAndTheReason) {
 
 TEST(Platform, GuardedCallSurvivesAFault) {
   volatile int reached = 0;
-  EXPECT_TRUE(runGuarded([](void* context) { *static_cast<volatile int*>(context) = 1; }, (void*)&reached));
+  EXPECT_TRUE(runGuarded([](void* context) { *static_cast<volatile int*>(context) = 1; }, (void*)&reached, "first"));
   EXPECT_EQ(reached, 1);
   EXPECT_FALSE(runGuarded(
       [](void* context) {
@@ -104,10 +104,10 @@ TEST(Platform, GuardedCallSurvivesAFault) {
         *nowhere = 3;
         *static_cast<volatile int*>(context) = 4;
       },
-      (void*)&reached));
+      (void*)&reached, "second"));
   EXPECT_EQ(reached, 2);
   // The guard is gone afterwards and a second guarded call works again.
-  EXPECT_TRUE(runGuarded([](void*) {}, nullptr));
+  EXPECT_TRUE(runGuarded([](void*) {}, nullptr, "third"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -109,7 +110,12 @@ char32_t ansiCharacter(std::string_view bytes, std::size_t& length) {
   return 0xFFFD;
 }
 
-FileHandle standardOutput() { return reinterpret_cast<FileHandle>(::GetStdHandle(STD_OUTPUT_HANDLE)); }
+FileHandle holdStandardStreams() {
+  // A handle that the process was started without is no number that a file
+  // of the run could take: nothing needs holding, only telling.
+  const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  return output == nullptr || output == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<FileHandle>(output);
+}
 
 bool readFileChunks(const std::string& path, const std::function<bool(std::string_view)>& onChunk) {
   const HANDLE file = ::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -219,9 +225,11 @@ void freeLibrary(LibraryHandle library) {
 
 namespace {
 
-// The jump target of the guarded call in progress on this thread. An exception
-// handler can reach no other state; it is set only while runGuarded runs.
+// The jump target of the guarded call in progress on this thread, and the
+// call's name. An exception handler can reach no other state; they are set
+// only while runGuarded runs.
 thread_local void** guardTarget = nullptr;
+thread_local const char* guardedCall = nullptr;
 
 [[noreturn]] void resumeAfterFault() { __builtin_longjmp(guardTarget, 1); }
 
@@ -248,19 +256,22 @@ LONG CALLBACK onFault(EXCEPTION_POINTERS* exception) {
 
 }  // namespace
 
-bool runGuarded(void (*body)(void*), void* context) {
+bool runGuarded(void (*body)(void*), void* context, const char* call) {
   // Installed once: it acts only while a guarded call runs on its thread.
   static void* const handler = ::AddVectoredExceptionHandler(1, onFault);
   (void)handler;
   void* target[5];
   void** const outer = guardTarget;
+  const char* const outerCall = guardedCall;
   volatile bool returned = false;  // survives the jump back
   if (__builtin_setjmp(target) == 0) {
+    guardedCall = call;
     guardTarget = target;
     body(context);
     returned = true;
   }
   guardTarget = outer;
+  guardedCall = outerCall;
   return returned;
 }
 
@@ -273,15 +284,19 @@ std::timed_mutex& outputLock() {
   return *lock;
 }
 
-// A fault: the lock is only tried, since the faulting thread may hold it.
+// An abort inside a library call is the library's fault; the words name it.
 [[noreturn]] void speakAfterFault() {
-  (void)outputLock().try_lock();
-  detail::speakLastWords(Ending::Fault);
+  detail::speakLastWords(guardTarget ? Ending::LibraryFault : Ending::Fault, guardedCall);
 }
 
 LONG WINAPI onUnhandledException(EXCEPTION_POINTERS*) { speakAfterFault(); }
 
 void onAbort(int) { speakAfterFault(); }
+
+// Whether the run's end has begun, or words are being spoken: the deadline then has nothing to say.
+std::atomic<bool> deadlineDone{false};
+// Set when the deadline has passed: the run's thread writes nothing more then.
+std::atomic<bool> deadlinePassed{false};
 
 }  // namespace
 
@@ -296,31 +311,73 @@ void startDeadline(int seconds) {
   outputLock();  // made here, before the thread may need it
   std::thread([seconds] {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    // A moment for a write of the run in progress; a writer that is stuck
-    // there does not hold the words back. The lock is never given back:
-    // nothing is written after the last words.
-    (void)outputLock().try_lock_for(std::chrono::seconds(2));
-    detail::speakLastWords(Ending::Deadline);
+    deadlinePassed = true;
+    if (deadlineDone) return;  // the run has ended, or a fault speaks
+    detail::speakLastWords(Ending::Deadline, nullptr);
   }).detach();
 }
 
 namespace detail {
 
-void lockOutput() { outputLock().lock(); }
+void lockOutput() {
+  outputLock().lock();
+  if (deadlinePassed) {
+    // The deadline speaks now: the run's thread gives way, and writes nothing more.
+    outputLock().unlock();
+    for (;;) ::Sleep(INFINITE);
+  }
+}
 
 void unlockOutput() { outputLock().unlock(); }
 
-bool rawWrite(FileHandle file, const char* bytes, std::size_t size) {
+void stopDeadline() { deadlineDone = true; }
+
+bool takeOutput(Ending ending) {
+  // A fault: the lock is only tried, since the faulting thread may hold it.
+  if (ending != Ending::Deadline) {
+    (void)outputLock().try_lock();
+    return true;
+  }
+  // A write of the run in progress gets the last words' time to go in: a
+  // write cancelled from outside may still go in later (so it does under
+  // Wine), and would then stand after the words. The lock is never given
+  // back: nothing is written after the last words.
+  return outputLock().try_lock_for(std::chrono::milliseconds(kLastWordsMilliseconds));
+}
+
+Written rawWrite(FileHandle file, const char* bytes, std::size_t size) {
   const HANDLE handle = reinterpret_cast<HANDLE>(file);
   while (size > 0) {
     DWORD written = 0;
     const DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
-    if (!::WriteFile(handle, bytes, chunk, &written, nullptr) || written == 0) return false;
+    // No write is given up on Windows: the deadline waits for the one under way.
+    if (!::WriteFile(handle, bytes, chunk, &written, nullptr) || written == 0) return Written::Failed;
     bytes += written;
     size -= written;
   }
-  return true;
+  return Written::All;
 }
+
+bool writeWithin(FileHandle file, const char* bytes, std::size_t size, int milliseconds) {
+  // No wait on a pipe can be bounded here; a watchdog ends the process, with
+  // the undelivered words' code, should the write not be done in time.
+  static DWORD bound = 0;
+  bound = static_cast<DWORD>(milliseconds);
+  const HANDLE watchdog = ::CreateThread(
+      nullptr, 64 * 1024,
+      [](void* wait) -> DWORD {
+        ::Sleep(*static_cast<DWORD*>(wait));
+        ::TerminateProcess(::GetCurrentProcess(), 1);
+        return 0;
+      },
+      &bound, 0, nullptr);
+  if (watchdog) ::CloseHandle(watchdog);
+  return rawWrite(file, bytes, size) == Written::All;
+}
+
+void holdSignals() { deadlineDone = true; }
+
+void pauseMilliseconds(int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }
 
 void endProcess(int code) {
   ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(code));

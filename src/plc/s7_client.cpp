@@ -51,7 +51,7 @@ auto TS7Client::guarded(const char* function, Call call) -> Result<decltype(call
           c.Raised = true;
         }
       },
-      &context);
+      &context, function);
   if (!returned || context.Raised) {
     const std::string reason = !returned ? std::string("the library faulted inside ") + function
                                          : std::string("the library let an exception out of ") + function +

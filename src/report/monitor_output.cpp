@@ -7,11 +7,22 @@ namespace velkast {
 
 namespace {
 
-// Adds the pieces to a record as one line with its CR LF.
+// Adds the pieces to a record as one line with its CR LF. The pieces are the
+// dialect's own texts and texts already made safe for it.
 template <typename... Pieces>
 void addLine(std::string& record, const Pieces&... pieces) {
   ((record += pieces), ...);
   record += "\r\n";
+}
+
+// A text for one line of Orion or ConText, whatever it holds: a CR or LF in
+// it becomes a blank, so that no text from a PLC or an argument forges a line
+// of its own. Every other byte stays as it is.
+std::string oneLine(std::string_view text) {
+  std::string line(text);
+  for (char& c : line)
+    if (c == '\r' || c == '\n') c = ' ';
+  return line;
 }
 
 std::string earlyErrorRecord(Dialect dialect, std::string_view text) {
@@ -24,7 +35,7 @@ std::string earlyErrorRecord(Dialect dialect, std::string_view text) {
     addLine(record);
     addLine(record, "</Prtg>");
   } else {
-    addLine(record, text);
+    addLine(record, oneLine(text));
   }
   return record;
 }
@@ -36,7 +47,7 @@ std::string errorRecord(Dialect dialect, std::string_view text) {
     addLine(record, "<Text>", xmlText(trimmed(text)), "</Text>");
     addLine(record);
   } else {
-    addLine(record, "# Error: ", trimmed(text));
+    addLine(record, "# Error: ", oneLine(trimmed(text)));
   }
   return record;
 }
@@ -71,17 +82,11 @@ void MonitorOutput::emit(const std::string& record, platform::DocumentPhase afte
 
 void MonitorOutput::setLastWords(platform::Ending ending, std::string_view text) const {
   platform::setLastWords(ending, output_, earlyErrorRecord(dialect_, text), fatalErrorRecord(dialect_, text),
-                         "SPS " + std::string(text));
+                         "SPS " + std::string(text), 0);
 }
 
 void MonitorOutput::writeEarlyError(std::string_view text) {
   emit(earlyErrorRecord(dialect_, text), platform::DocumentPhase::Complete);
-}
-
-void MonitorOutput::writePlainLine(std::string_view text) {
-  std::string record;
-  addLine(record, text);
-  emit(record, platform::DocumentPhase::Complete);
 }
 
 void MonitorOutput::writeHeader() {
@@ -121,16 +126,19 @@ void MonitorOutput::writeChannel(const Channel& channel) {
       break;
     case Dialect::Orion: {
       if (channelCount_ > 10) return;
-      const std::string key = channelKey(channel.Name);
-      addLine(record, "Message.", key, ": ", channel.Name, " (", unit.empty() ? "#" : unit, ")");
+      const std::string name = oneLine(channel.Name);
+      const std::string key = channelKey(name);
+      addLine(record, "Message.", key, ": ", name, " (", unit.empty() ? "#" : oneLine(unit), ")");
       addLine(record, "Statistic.", key, ": ", value);
       addLine(record);
       break;
     }
-    case Dialect::ConText:
-      addLine(record, "ConText.", channelKey(channel.Name), " ", value, ", <", channel.Name, " (",
-              unit.empty() ? "#" : unit, ")>");
+    case Dialect::ConText: {
+      const std::string name = oneLine(channel.Name);
+      addLine(record, "ConText.", channelKey(name), " ", value, ", <", name, " (", unit.empty() ? "#" : oneLine(unit),
+              ")>");
       break;
+    }
   }
   emit(record, phase_);
 }
@@ -141,7 +149,7 @@ void MonitorOutput::writeSummary(std::string_view text) {
     addLine(record);
     addLine(record, "<Text>", xmlText(trimmed(text)), "</Text>");
   } else {
-    addLine(record, "# ", trimmed(text));
+    addLine(record, "# ", oneLine(trimmed(text)));
   }
   emit(record, phase_);
 }

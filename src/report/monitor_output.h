@@ -1,8 +1,10 @@
 // The monitor document in the run's dialect, written to standard output as
 // the run goes, one write per record: PRTG's EXE/XML, Orion's Message./
-// Statistic. pairs, or ConText. lines. Every line ends with CR LF. A record
-// that cannot be written marks the document failed, and nothing more is
-// written.
+// Statistic. pairs, or ConText. lines. Every line ends with CR LF, and no
+// text breaks its line: in Orion and ConText a CR or LF inside a text (from
+// the PLC, or from an argument) becomes a blank, in PRTG's XML every control
+// byte does. A record that cannot be written marks the document failed, and
+// nothing more is written.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +39,6 @@ class MonitorOutput {
 
   // A complete error document of its own; the run ends after it.
   void writeEarlyError(std::string_view text);
-  // The one plain line of a run whose trace could not be created, standing
-  // for the whole document in every dialect.
-  void writePlainLine(std::string_view text);
   // Opens the document (a line only in Prtg).
   void writeHeader();
   // A reading: its channel, or the error record of its failed read.

@@ -14,11 +14,15 @@ char shownCharacter(uint8_t byte) {
   return shown ? static_cast<char>(byte) : '.';
 }
 
-// Adds one stamped line to `lines`.
+// Adds one stamped line to `lines`. A CR or LF in the message (from the PLC,
+// or from an argument) becomes a blank, so that it forges no line of its own.
 void addLine(std::string& lines, const std::string& stamp, std::string_view message) {
   lines += stamp;
   lines += ' ';
+  const std::size_t start = lines.size();
   lines += message;
+  for (std::size_t i = start; i < lines.size(); ++i)
+    if (lines[i] == '\r' || lines[i] == '\n') lines[i] = ' ';
   lines += "\r\n";
 }
 

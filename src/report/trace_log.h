@@ -29,7 +29,8 @@ class TraceLog final : public TraceSink {
   // run is left whole.
   Result<void> open(const std::string& homeDirectory);
 
-  // One line "hh:mm:ss message" while the trace is on, else nothing. A line
+  // One line "hh:mm:ss message" while the trace is on, else nothing; a CR or
+  // LF in the message becomes a blank, so it never breaks its line. A line
   // that cannot be written marks the trace failed; it then writes nothing
   // more, and the run goes on: the trace never costs the document.
   void trace(std::string_view message) override;

@@ -29,6 +29,9 @@ constexpr int kDeadlineSeconds = 30;
 constexpr std::string_view kDeadlineText = "Error 1010: Run time exceeded 30 s...";
 // The error of a run that a fault outside the guarded library calls ended.
 constexpr std::string_view kFaultText = "Error: the run failed inside the program";
+// The error of a run that the library aborted while one of its calls ran
+// (the platform puts the call's name in place of the placeholder).
+const std::string kLibraryAbortText = "SPS Library fault in " + std::string(platform::kCallPlaceholder);
 
 // A measurement group: the switch that asks for it, what its summary says
 // after "(SPS) " + the profile's description, and how it is measured.
@@ -54,10 +57,11 @@ enum class RunEnd {
 };
 
 // Everything one run holds, each part with its own: the run's inputs, the
-// document, the trace and the S7 client.
+// document (on `output`), the trace and the S7 client.
 struct Run {
+  explicit Run(platform::FileHandle output) : Document(output) {}
   RunState State;
-  MonitorOutput Document{platform::standardOutput()};
+  MonitorOutput Document;
   TraceLog Trace;
   TS7Client Client;
 };
@@ -67,6 +71,7 @@ struct Run {
 void prepareLastWords(const Run& run) {
   run.Document.setLastWords(platform::Ending::Fault, kFaultText);
   run.Document.setLastWords(platform::Ending::Deadline, kDeadlineText);
+  run.Document.setLastWords(platform::Ending::LibraryFault, kLibraryAbortText);
 }
 
 // The trace's opening lines: banner, arguments, address, start of the connection.
@@ -126,11 +131,10 @@ RunEnd endWith(Run& run, const Failure& failure) {
   return RunEnd::Fatal;
 }
 
-// A trace that cannot be created ends the run with one plain line, which
-// stands for the document, whatever the dialect.
+// A trace that cannot be created ends the run with its early error document,
+// in Orion and ConText the one line "* Trace-File failed...", and a second's wait.
 RunEnd endTraceFailed(Run& run, const Failure& failure) {
-  tellReason(failure);
-  run.Document.writePlainLine(failure.Text);
+  endWith(run, failure);
   return RunEnd::TraceFailed;
 }
 
@@ -138,6 +142,13 @@ RunEnd endTraceFailed(Run& run, const Failure& failure) {
 Result<void> startClient(Run& run, const RunSetting& setting) {
   if (Result<void> loaded = run.Client.load(setting.LibraryFolder, setting.LibraryFile); !loaded) return loaded;
   return run.Client.create();
+}
+
+// The record of a run whose arguments hold none of the groups' switches.
+std::string noMeasurementText() {
+  std::string text = "Error: no measurement asked for: ";
+  for (const Group& group : kGroups) text += std::string(group.Switch) + (&group == std::end(kGroups) - 1 ? "" : ", ");
+  return text;
 }
 
 // The connection, the clock and the measurement groups, up to the disconnect.
@@ -165,13 +176,21 @@ Result<void> pollPlc(Run& run) {
   // A group's summary says that every read so far succeeded: a group with a
   // failed read has none, and neither has any group after it in the run.
   bool failedSoFar = false;
+  bool asked = false;
   for (const Group& group : kGroups) {
     if (!hasSwitch(run.State.ArgumentLine, group.Switch)) continue;
+    asked = true;
     const Result<GroupResult> result = group.Measure(session);
     if (!result) return result.failure();
     failedSoFar = failedSoFar || result->Failed;
     if (!failedSoFar)
       run.Document.writeSummary("(SPS) " + profile.Description + std::string(group.Summary) + result->Detail);
+  }
+  if (!asked) {
+    // A monitor would show an empty document as a healthy sensor.
+    const std::string text = noMeasurementText();
+    run.Trace.trace("SPS " + text);
+    run.Document.writeError(text);
   }
   return disconnectPlc(run.Client);
 }
@@ -244,12 +263,15 @@ std::string paramsText(std::string_view argumentLine, std::string_view profileLa
 }
 
 int runSensor(const std::vector<std::string>& arguments, const RunSetting& setting) {
+  // The last line of defence and the last words (an early error document in
+  // PRTG's dialect until the installation is known) come before anything that
+  // could fault, and standard output is held before any file is opened.
   platform::installLastResort();
-  Run run;
-  run.State.StartDirectory = platform::currentDirectory();
-  run.State.ArgumentLine = argumentLine(arguments);
+  Run run(platform::holdStandardStreams());
   prepareLastWords(run);
   platform::startDeadline(kDeadlineSeconds);
+  run.State.StartDirectory = platform::currentDirectory();
+  run.State.ArgumentLine = argumentLine(arguments);
   RunEnd end;
   try {
     end = runPhases(run, arguments, setting);

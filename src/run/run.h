@@ -20,7 +20,7 @@ struct RunSetting {
 // reasons behind fixed error texts to standard error. Installs the process's
 // last line of defence and starts its deadline, so the run ends in bounded
 // time with a complete document whatever the library does. Gives the exit
-// code: 0 on every end the run decides, 1 when
+// code, for platform::endRun: 0 on every end the run decides, 1 when
 // standard output itself cannot be written.
 int runSensor(const std::vector<std::string>& arguments, const RunSetting& setting);
 

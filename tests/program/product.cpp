@@ -65,6 +65,7 @@ const ProductSetting& ProductSetting::get() {
     s.Separator = settings.count("VELKAST_SEPARATOR") ? settings["VELKAST_SEPARATOR"][0] : '/';
     s.Sanitized = settings["VELKAST_SANITIZED"] == "ON";
     s.SourceDir = settings["VELKAST_SOURCE_DIR"];
+    s.EarlyFault = settings["VELKAST_EARLY_FAULT"];
     if (s.Product.empty()) throw std::runtime_error("VELKAST_PRODUCT names no product to test");
     return s;
   }();
@@ -123,6 +124,17 @@ struct Spawn {
 // put on its own descriptors.
 void pipeOfOurOwn(int (&ends)[2]) {
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+}
+
+// Makes the pipe a page small and fills it but for `room` bytes, so that a
+// write of more than those blocks until its reader reads; gives the bytes written.
+std::size_t fillPipe(int writeEnd, std::size_t room) {
+  constexpr std::size_t kPage = 4096;
+  if (fcntl(writeEnd, F_SETPIPE_SZ, kPage) < 0 || room >= kPage) throw std::runtime_error("cannot size the pipe");
+  const std::string bytes(kPage - room, '.');
+  if (::write(writeEnd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    throw std::runtime_error("cannot fill the pipe");
+  return bytes.size();
 }
 
 }  // namespace
@@ -248,7 +260,15 @@ std::string RunResult::summary() const {
   return text.str();
 }
 
-RunningProduct::RunningProduct(int pid, int out, int err) : Pid(pid), out_(out), err_(err), started_(secondsNow()) {}
+RunningProduct::RunningProduct(int pid, int out, int err, bool stalled, std::function<bool()> resume,
+                               std::size_t prefilled)
+    : Pid(pid),
+      out_(out),
+      err_(err),
+      started_(secondsNow()),
+      stalled_(stalled),
+      resume_(std::move(resume)),
+      prefilled_(prefilled) {}
 
 RunningProduct::~RunningProduct() {
   if (Pid > 0) {
@@ -267,6 +287,9 @@ RunResult RunningProduct::finish() {
   pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
   std::string* sinks[2] = {&result.Out, &result.Err};
   int open = 2;
+  int status = 0;
+  rusage usage{};
+  bool ended = false;
   while (open > 0) {
     const double left = started_ + kLongestRun - secondsNow();
     if (left <= 0) {
@@ -274,7 +297,11 @@ RunResult RunningProduct::finish() {
       result.Err += "[the test harness killed the run after " + std::to_string(kLongestRun) + " s]";
       break;
     }
-    const int ready = poll(fds, 2, static_cast<int>(left * 1000) + 1);
+    // A stalled reader leaves standard output alone until it may resume or the run has ended.
+    if (stalled_ && !ended && wait4(Pid, &status, WNOHANG, &usage) == Pid) ended = true;
+    if (stalled_ && resume_ && resume_()) stalled_ = false;
+    const bool stalling = stalled_ && !ended;
+    const int ready = poll(stalling ? fds + 1 : fds, stalling ? 1 : 2, stalled_ ? 20 : static_cast<int>(left * 1000) + 1);
     if (ready < 0) break;
     if (ready == 0) continue;
     for (int i = 0; i < 2; ++i) {
@@ -292,9 +319,8 @@ RunResult RunningProduct::finish() {
   }
   for (const pollfd& fd : fds)
     if (fd.fd >= 0) close(fd.fd);
-  int status = 0;
-  rusage usage{};
-  wait4(Pid, &status, 0, &usage);
+  if (!ended) wait4(Pid, &status, 0, &usage);
+  result.Out.erase(0, std::min(prefilled_, result.Out.size()));  // the reader's own bytes, ahead of the run's
   result.PeakKiB = usage.ru_maxrss;
   Pid = -1;
   result.Seconds = secondsNow() - started_;
@@ -323,8 +349,12 @@ std::unique_ptr<RunningProduct> Installation::start(const RunRequest& request) c
   pipeOfOurOwn(err);
   pipeOfOurOwn(gone);
   close(gone[0]);  // the reader of a closed output has gone before the run begins
+  const bool stalled = request.OutputReader == Reader::Stalled;
+  const std::size_t prefilled = stalled ? fillPipe(out[1], request.Room) : 0;
   Spawn spawn(command);
-  if (request.OutputReaderGone) {
+  if (request.OutputClosed) {
+    posix_spawn_file_actions_addclose(&spawn.Files, 1);
+  } else if (request.OutputReader == Reader::Gone) {
     posix_spawn_file_actions_adddup2(&spawn.Files, gone[1], 1);
   } else if (!request.OutputFile.empty()) {
     posix_spawn_file_actions_addopen(&spawn.Files, 1, request.OutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -343,11 +373,16 @@ std::unique_ptr<RunningProduct> Installation::start(const RunRequest& request) c
   posix_spawnattr_setflags(&spawn.Attributes, POSIX_SPAWN_SETSIGDEF);
   if (!scriptPath.empty()) spawn.setVariable("VELKAST_STANDIN_SCRIPT", scriptPath);
   if (!request.Log.empty()) spawn.setVariable("VELKAST_STANDIN_LOG", request.Log.string());
+  if (!request.Preload.empty()) {
+    spawn.setVariable("LD_PRELOAD", request.Preload);
+    // The sanitizers' runtime would refuse to come second.
+    if (ProductSetting::get().Sanitized) spawn.setVariable("ASAN_OPTIONS", "verify_asan_link_order=0");
+  }
   const pid_t child = spawn.start();
   close(out[1]);
   close(err[1]);
   close(gone[1]);
-  return std::make_unique<RunningProduct>(child, out[0], err[0]);
+  return std::make_unique<RunningProduct>(child, out[0], err[0], stalled, request.Resume, prefilled);
 }
 
 RunResult Installation::runWith(const RunRequest& request) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ struct ProductSetting {
   char Separator = '/';      // VELKAST_SEPARATOR: the product platform's path separator
   bool Sanitized = false;    // VELKAST_SANITIZED: the product is built with the sanitizers
   std::string SourceDir;     // VELKAST_SOURCE_DIR: the project's sources, for the files a package ships
+  std::string EarlyFault;    // VELKAST_EARLY_FAULT: a library whose getcwd faults (POSIX builds only)
   static const ProductSetting& get();
   std::string libraryFileName() const;
   // The address of a host of this build's block (support/loopback.h).
@@ -54,11 +56,21 @@ struct RunResult {
   std::string summary() const;
 };
 
+// How the test reads a run's standard output.
+enum class Reader {
+  Reading,  // all it writes, at once
+  Gone,     // the reader closed the pipe before the run began
+  Stalled,  // the pipe is full before the run begins, and the reader takes nothing (for a while, or until the run ends)
+};
+
 // A run of the product that goes on beside the test: started by
 // Installation::start, ended by finish() (which waits for it) or by a signal.
 struct RunningProduct {
   int Pid = -1;
-  RunningProduct(int pid, int out, int err);
+  // `prefilled` bytes stand in the output pipe before the run's own; a stalled
+  // reader takes nothing until `resume` says so (or, without one, until the run ends).
+  RunningProduct(int pid, int out, int err, bool stalled = false, std::function<bool()> resume = {},
+                 std::size_t prefilled = 0);
   ~RunningProduct();
   RunningProduct(const RunningProduct&) = delete;
   RunningProduct& operator=(const RunningProduct&) = delete;
@@ -69,6 +81,9 @@ struct RunningProduct {
  private:
   int out_, err_;
   double started_;
+  bool stalled_;
+  std::function<bool()> resume_;
+  std::size_t prefilled_;
 };
 
 // A native helper program (plcsim, faultpeer) running beside the tests: started
@@ -109,7 +124,11 @@ struct Installation {
     std::filesystem::path Directory;   // the current directory, if not the folder
     std::filesystem::path OutputFile;  // standard output goes here instead of the result
     long FileSizeLimit = 0;            // bytes any file of the run may grow to (POSIX)
-    bool OutputReaderGone = false;     // standard output is a pipe whose reader has closed it
+    Reader OutputReader = Reader::Reading;
+    std::function<bool()> Resume;      // a stalled reader reads once this says so (none: once the run ended)
+    std::size_t Room = 0;              // with Stalled: the bytes the full pipe still takes
+    bool OutputClosed = false;         // the run starts without a standard output (POSIX)
+    std::string Preload;               // a library loaded into the run before all others (LD_PRELOAD, POSIX)
   };
   RunResult runWith(const RunRequest& request) const;
   std::unique_ptr<RunningProduct> start(const RunRequest& request) const;

@@ -166,7 +166,24 @@ TEST_F(ProgramTest, OneGroupAlone) {
   installation.file("Plant.prf", profile(setting().Plc));
   EXPECT_EQ(installation.run({"Plant.prf", "PduParams"}).Out,
             kConTextBothGroups.substr(0, kConTextBothGroups.find("ConText.Socket")) + "\r\n");
-  EXPECT_EQ(installation.run({"Plant.prf"}).Out, "\r\n") << "no group asked: an empty report";
+}
+
+// A run that asks for no group (a switch misspelt) says so where the groups'
+// records would stand, so that the monitor does not show a healthy sensor.
+TEST_F(ProgramTest, NoGroupAskedForIsAnErrorRecord) {
+  const std::string record = "Error: no measurement asked for: PduParams, Connection, PlcStatus";
+  const std::tuple<std::string, std::vector<std::string>, std::string> cases[] = {
+      {"Velkast.ConText", {"Plant.prf"}, "# Error: " + record + "\r\n\r\n"},
+      {"Velkast.Orion", {"Plant.prf", "pduparams", "PduParam"}, "# Error: " + record + "\r\n\r\n"},
+      {"Velkast.Prtg", {"Plant.prf", "Profiler.Prf"},
+       "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>" + record + "</Text>\r\n\r\n\r\n</Prtg>\r\n\r\n"},
+  };
+  for (const auto& [marker, arguments, document] : cases) {
+    fs::remove_all(root);
+    const Installation installation = install(LibraryKind::Real, marker);
+    installation.file("Plant.prf", profile(setting().Plc));
+    EXPECT_EQ(installation.run(arguments).Out, document) << marker;
+  }
 }
 
 TEST_F(ProgramTest, TracedRunWritesEveryStepAndSkipsTheFinalWait) {
@@ -254,14 +271,25 @@ TEST_F(ProgramTest, AddressThatIsNoIpv4AddressGetsTheLibrarysRecord) {
   }
 }
 
+// A trace that cannot be created: in Orion and ConText the one line of old,
+// in PRTG an error document that PRTG can show; the reason on standard error.
 TEST_F(ProgramTest, TraceFileThatCannotBeCreated) {
-  const Installation installation = install(LibraryKind::Real);
-  installation.file("Plant.prf", profile(setting().Plc));
-  fs::create_directories(installation.Folder / "Profiler.Trc");  // a folder stands in its place
-  const RunResult result = installation.run({"Plant.prf", "PduParams", "Profiler.Prf"});
-  EXPECT_EQ(result.Out, "* Trace-File failed...\r\n");
-  EXPECT_EQ(result.ExitCode, 0);
-  EXPECT_GE(result.Seconds, 0.95) << "the run waits a second before it ends";
+  const std::pair<std::string, std::string> cases[] = {
+      {"Velkast.Prtg", prtgEarlyError("* Trace-File failed...")},
+      {"Velkast.Orion", "* Trace-File failed...\r\n"},
+      {"Velkast.ConText", "* Trace-File failed...\r\n"},
+  };
+  for (const auto& [marker, document] : cases) {
+    fs::remove_all(root);
+    const Installation installation = install(LibraryKind::Real, marker);
+    installation.file("Plant.prf", profile(setting().Plc));
+    fs::create_directories(installation.Folder / "Profiler.Trc");  // a folder stands in its place
+    const RunResult result = installation.run({"Plant.prf", "PduParams", "Profiler.Prf"});
+    EXPECT_EQ(result.Out, document) << marker;
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_NE(result.Err.find("Profiler.Trc"), std::string::npos) << "the reason names the file: " << result.Err;
+    EXPECT_GE(result.Seconds, 0.95) << "the run waits a second before it ends";
+  }
 }
 
 // A trace file that is a link or a FIFO is never opened through or waited on:
@@ -286,7 +314,7 @@ TEST_F(ProgramTest, TraceFileThatIsNoRegularFileIsRefused) {
     fs::remove(trace);
     make();
     const RunResult result = installation.run({"Plant.prf", "PduParams", "Profiler.Prf"});
-    EXPECT_EQ(result.Out, "* Trace-File failed...\r\n") << label << ": " << result.summary();
+    EXPECT_EQ(result.Out, prtgEarlyError("* Trace-File failed...")) << label << ": " << result.summary();
     EXPECT_EQ(result.ExitCode, 0) << label;
     EXPECT_LT(result.Seconds, 20.0) << label << ": never waits for a reader";
   }
@@ -358,7 +386,7 @@ TEST_F(ProgramTest, OutputWhoseReaderHasGoneEndsWithExitCode1) {
   const Installation installation = install(LibraryKind::Real);
   installation.file("Plant.prf", profile(setting().Plc));
   const RunResult result =
-      installation.runWith({.Arguments = {"Plant.prf", "PduParams", "Profiler.Prf"}, .OutputReaderGone = true});
+      installation.runWith({.Arguments = {"Plant.prf", "PduParams", "Profiler.Prf"}, .OutputReader = Reader::Gone});
   EXPECT_EQ(result.ExitCode, 1) << result.summary();
   EXPECT_EQ(traceMessages(installation.read("Profiler.Trc")).back(), "SPS Ending Connection...")
       << "the run still ends in order";

@@ -228,24 +228,6 @@ TEST_F(StandInRun, FaultInsideALibraryCallEndsTheDocumentNamingIt) {
   EXPECT_NE(result.Out.find("<Text>(SPS) Kiln: Connection-Parameter(s)</Text>"), std::string::npos);
 }
 
-// A fault that no guard catches (the C library aborting on a heap it finds
-// broken) still ends with a complete document, and no crash report in it.
-TEST_F(StandInRun, FaultOutsideTheGuardedCallsStillEndsTheDocument) {
-  std::vector<std::string> scripts = {"Cli_GetCpInfo abort=1\n"};
-  if (setting().Separator == '/' && !setting().Sanitized) scripts.push_back("Cli_GetCpInfo doublefree=1\n");
-  for (const auto& script : scripts) {
-    run("Kiln.prf", script);
-    EXPECT_EQ(result.ExitCode, 0) << script << result.summary();
-    EXPECT_EQ(result.Out, "# Error: Error: the run failed inside the program\r\n") << script;
-    EXPECT_EQ(trace.back(), "SPS Error: the run failed inside the program") << script;
-  }
-  usePrtg();
-  run("Kiln.prf", "Cli_GetCpInfo abort=1\n");
-  EXPECT_EQ(result.Out, "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>Error: the run failed inside the program</Text>\r\n"
-                        "\r\n</Prtg>\r\n");
-  EXPECT_TRUE(wellFormedXml(result.Out));
-}
-
 // Whatever the library does, a run ends 30 s after its start, with a complete document.
 TEST_F(StandInRun, RunThatOutlastsItsDeadlineEndsWithItsRecord) {
   usePrtg();

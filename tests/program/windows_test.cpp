@@ -118,7 +118,7 @@ TEST_F(WindowsRun, SecondTracedRunWhileTheFirstHoldsTheTrace) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   ASSERT_NE(velkast::testing::contentOf(log).find("Cli_ConnectTo"), std::string::npos) << "the first run connects";
   const RunResult second = installation.run({"W.prf", "PduParams", "Profiler.Prf"});
-  EXPECT_EQ(second.Out, "* Trace-File failed...\r\n");
+  EXPECT_EQ(second.Out, prtgEarlyError("* Trace-File failed..."));
   const RunResult firstResult = first->finish();
   EXPECT_EQ(firstResult.Out.substr(0, 10), "\r\n<Prtg>\r\n");
   const std::string after = installation.read("Profiler.Trc");

@@ -9,11 +9,13 @@
 // connect call), flag=N (Cli_GetConnected), pdu= connections= mpi= bus=
 // (Cli_GetCpInfo), value=N (Cli_GetParam), requested= negotiated=
 // (Cli_GetPduLength), status=N (Cli_GetPlcStatus), code=... (Cli_GetOrderCode,
-// the rest of the line) and version=V1.V2.V3, text=... (Cli_ErrorText, the rest of the line),
+// the rest of the line) and version=V1.V2.V3, text=... (Cli_ErrorText, the rest of the line;
+// in both, %HH stands for the byte of hex value HH, so that a text may hold a line end),
 // fault=1 (an access violation inside the call), throw=1 (a C++ exception),
 // abort=1 (abort(), as the C library ends a process whose heap it finds
 // broken), doublefree=1 (a block freed twice, which the C library may find
 // then or later), delay=MS (a pause before the call answers).
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +48,21 @@ struct Stand {
   bool connected = false;
 };
 
+// The text with each %HH replaced by the byte it names.
+std::string unescaped(const std::string& text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+      bytes.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
+      i += 2;
+    } else {
+      bytes.push_back(text[i]);
+    }
+  }
+  return bytes;
+}
+
 Stand& stand() {
   static Stand instance;
   if (!instance.loaded) {
@@ -66,7 +83,7 @@ Stand& stand() {
           if (key == "text" || key == "code") {  // the rest of the line
             std::string rest;
             std::getline(words, rest);
-            step[key] = word.substr(equals + 1) + rest;
+            step[key] = unescaped(word.substr(equals + 1) + rest);
             break;
           }
           step[key] = word.substr(equals + 1);
