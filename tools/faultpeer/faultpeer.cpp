@@ -26,6 +26,9 @@
 //              11, too short for the status byte
 //   order-code-length-29  answers the order-code read with an SZL data
 //              length of 29, too short for the order number
+//   values-overlong  answers a read of values with its first item's data
+//              length as 8191 bytes, far more than the answer holds and the
+//              item asked for
 //
 //   faultpeer ADDRESS MODE SECONDS [BACKEND]
 // Prints one line when it listens; stops after SECONDS, or on SIGTERM/SIGINT.
@@ -122,6 +125,14 @@ bool isSzlRead(const std::vector<uint8_t>& frame, uint16_t id) {
 }
 
 bool isCpInfoRead(const std::vector<uint8_t>& frame) { return isSzlRead(frame, 0x0131); }
+
+// Whether the frame is a job that reads variables (S7 function 0x04).
+bool isValuesRead(const std::vector<uint8_t>& frame) {
+  return frame.size() > 18 && frame[8] == 0x01 && frame[7 + 10] == 0x04;
+}
+
+// The first item of an answer to a read of values: return code, transport size, data length.
+constexpr std::size_t kFirstValueItem = 7 + 12 + 2;
 
 // Offsets in a frame of the S7 user-data answer to an SZL read: the TPKT and
 // COTP headers (7 bytes), the S7 header (10), the parameters (12), the data.
@@ -251,6 +262,8 @@ void serve(int client, const std::string& mode, const std::string& backend) {
       if (mode == "junk-at-disconnect") answer.resize(answer.size() + 512, 0xEE);
     }
     if (mode == "status-length-11" && isSzlRead(frame, 0x0424) && isSzlAnswer(answer)) answer = shortSzl(answer, 11);
+    if (mode == "values-overlong" && isValuesRead(frame) && answer.size() >= kFirstValueItem + 4)
+      putWord(answer, kFirstValueItem + 2, 8191 * 8);  // in bits, as a byte item's length is given
     if (mode == "order-code-length-29" && isSzlRead(frame, 0x0011) && isSzlAnswer(answer))
       answer = shortSzl(answer, 29);
     if (mode == "reset" && exchange == 1) {
@@ -290,7 +303,7 @@ int main(int argc, char** argv) {
                                "truncated",     "oversized",    "fragments",    "szl-slices",      "junk-at-connect",
                                "junk-at-disconnect", "slow-fragments", "szl-length-0", "szl-length-1", "szl-length-2",
                                "szl-length-3",  "szl-length-4", "szl-length-5", "szl-length-6",    "szl-length-7",
-                               "status-length-11", "order-code-length-29"};
+                               "status-length-11", "order-code-length-29", "values-overlong"};
   if (std::find(std::begin(modes), std::end(modes), mode) == std::end(modes) || seconds <= 0) {
     std::fprintf(stderr, "faultpeer: unknown mode %s or run time %s\n", mode.c_str(), argv[3]);
     return 2;
