@@ -6,13 +6,25 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 
 namespace velkast {
 
-// A channel's value as measured.
-using Value = std::variant<int64_t>;
+// A channel's value as measured: a whole number, a 32-bit floating-point
+// number as the PLC holds it (REAL), or a bit.
+using Value = std::variant<int64_t, float, bool>;
+
+// The limits a channel's value is held against, each only when given: below
+// the minimum or above the maximum ones the monitor warns, or reports an error.
+struct Limits {
+  std::optional<double> MinError;
+  std::optional<double> MinWarning;
+  std::optional<double> MaxWarning;
+  std::optional<double> MaxError;
+  bool any() const { return MinError || MinWarning || MaxWarning || MaxError; }
+};
 
 // How PRTG shows a channel beyond the unit text.
 struct PrtgForm {
@@ -26,6 +38,7 @@ struct Channel {
   velkast::Value Value;
   std::string Unit;  // the unit text, as Orion and ConText show it; empty: the channel has none
   PrtgForm Prtg;
+  velkast::Limits Limits;
 };
 
 // A library request that gave an error code: the step ("CP Info") and the
@@ -37,6 +50,9 @@ struct FailedRead {
 };
 
 using Reading = std::variant<Channel, FailedRead>;
+
+// The most channels a run shows: PRTG takes no more from one sensor.
+inline constexpr int kMostChannels = 50;
 
 // Where a measurement puts each reading, at once, as its request returns.
 using ReadingSink = std::function<void(const Reading&)>;

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "plc_value.h"
 
 namespace velkast {
 
@@ -24,6 +27,7 @@ struct Profile {
   uint16_t ConnectionType = 1;  // 1 PG, 2 OP, 3 S7 Basic, 0 unknown
   std::string ProfileLabel;
   std::string Description;
+  std::vector<ValueLine> Values;  // the value lines, in file order
 };
 
 // What the run learns before it talks to the PLC, in this order.

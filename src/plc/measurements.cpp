@@ -24,7 +24,7 @@ constexpr ParamChannel kParamChannels[] = {
 constexpr std::size_t kDumpedBytes = 40;
 
 Channel channel(std::string name, int64_t value, std::string unit, PrtgForm prtg = {}) {
-  return Channel{std::move(name), value, std::move(unit), std::move(prtg)};
+  return Channel{std::move(name), value, std::move(unit), std::move(prtg), {}};
 }
 
 }  // namespace

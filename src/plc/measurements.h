@@ -13,10 +13,12 @@ namespace velkast {
 
 // What every measurement group reads from and writes to.
 struct Session {
-  TS7Client& Client;            // connected
-  TraceSink& Trace;             // each step's line, as it happens
-  const ReadingSink& Out;       // each reading, as its request returns
-  const Connection& Link;       // what the connection attempt gave
+  TS7Client& Client;        // connected
+  TraceSink& Trace;         // each step's line, as it happens
+  const ReadingSink& Out;   // each reading, as its request returns
+  const Connection& Link;   // what the connection attempt gave
+  const velkast::Profile& Profile;  // the PLC's profile, with its value lines
+  int ChannelRoom = 0;      // the channels the run may still show
 };
 
 // The CP limits: four channels (rates in K-Bps, cut toward zero), or the

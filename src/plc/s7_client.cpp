@@ -93,6 +93,7 @@ Result<void> TS7Client::load(const std::string& folder, const std::string& fileN
       {"Cli_GetPlcStatus", &api.GetPlcStatus},
       {"Cli_GetOrderCode", &api.GetOrderCode},
       {"Cli_GetParam", &api.GetParam},
+      {"Cli_ReadMultiVars", &api.ReadMultiVars},
       {"Cli_ErrorText", &api.ErrorText},
       {"Cli_Disconnect", &api.Disconnect},
   };
@@ -197,6 +198,10 @@ Result<int32_t> TS7Client::orderCode(OrderCode& code) {
 
 Result<int32_t> TS7Client::param(int32_t number, void* buffer) {
   return guarded("Cli_GetParam", [&] { return api_.GetParam(handle_, number, buffer); });
+}
+
+Result<int32_t> TS7Client::readMultiVars(snap7::DataItem* items, int32_t count) {
+  return guarded("Cli_ReadMultiVars", [&] { return api_.ReadMultiVars(handle_, items, count); });
 }
 
 Result<void> TS7Client::disconnect() {

@@ -65,6 +65,9 @@ class TS7Client {
   Result<int32_t> orderCode(OrderCode& code);
   // Cli_GetParam into `buffer`, which must hold the widest parameter (8 bytes).
   Result<int32_t> param(int32_t number, void* buffer);
+  // Cli_ReadMultiVars of `count` items (at most snap7::kMaxItems); each item's
+  // own result code stands in it afterwards.
+  Result<int32_t> readMultiVars(snap7::DataItem* items, int32_t count);
   Result<void> disconnect();
 
   // The library's text for a result code, up to its first zero byte;
@@ -90,6 +93,7 @@ class TS7Client {
     decltype(&Cli_GetPlcStatus) GetPlcStatus;
     decltype(&Cli_GetOrderCode) GetOrderCode;
     decltype(&Cli_GetParam) GetParam;
+    decltype(&Cli_ReadMultiVars) ReadMultiVars;
     decltype(&Cli_ErrorText) ErrorText;
     decltype(&Cli_Disconnect) Disconnect;
   };

@@ -49,10 +49,41 @@ struct DateTime {
   int32_t Unread[2] = {};
 };
 
+// One item of Cli_ReadMultiVars: where to read, how much, into which
+// buffer, and the item's own result code, which the call fills.
+#pragma pack(push, 1)
+struct DataItem {
+  int32_t Area = 0;      // kAreaDataBlock and the others below
+  int32_t WordLen = 0;   // kWordLenBit or kWordLenByte
+  int32_t Result = 0;    // 0, or the library's code for the PLC's answer to this item
+  int32_t DataBlock = 0;
+  int32_t Start = 0;     // the byte; for a bit, byte * 8 + bit
+  int32_t Amount = 0;    // bits or bytes
+  void* Data = nullptr;  // at least Amount bytes
+};
+#pragma pack(pop)
+
+inline constexpr int32_t kAreaInput = 0x81;
+inline constexpr int32_t kAreaOutput = 0x82;
+inline constexpr int32_t kAreaMarker = 0x83;
+inline constexpr int32_t kAreaDataBlock = 0x84;
+inline constexpr int32_t kWordLenBit = 0x01;
+inline constexpr int32_t kWordLenByte = 0x02;
+// The most items one Cli_ReadMultiVars takes.
+inline constexpr int kMaxItems = 20;
+
+// The server's areas of Srv_RegisterArea.
+inline constexpr int32_t kServerInputs = 0;
+inline constexpr int32_t kServerOutputs = 1;
+inline constexpr int32_t kServerMarkers = 2;
+inline constexpr int32_t kServerDataBlock = 5;
+
 // The client parameters that Cli_SetParam takes (the fuzz target's short waits).
 inline constexpr int kRemotePort = 2;    // unsigned 16-bit
 inline constexpr int kPingTimeout = 3;   // signed 32-bit, ms
 inline constexpr int kRecvTimeout = 5;   // signed 32-bit, ms
+// The server parameter of the PDU length it grants, whatever the client asks (Srv_SetParam).
+inline constexpr int kServerPduLength = 10;
 
 // The CPU states of Srv_SetCpuStatus and Cli_GetPlcStatus.
 inline constexpr int kCpuRun = 0x08;
@@ -77,6 +108,7 @@ int32_t Cli_GetCpInfo(velkast::snap7::Object client, velkast::snap7::CpInfo* inf
 int32_t Cli_GetPlcStatus(velkast::snap7::Object client, int32_t* status);
 int32_t Cli_GetOrderCode(velkast::snap7::Object client, velkast::snap7::OrderCode* code);
 int32_t Cli_GetParam(velkast::snap7::Object client, int32_t number, void* value);
+int32_t Cli_ReadMultiVars(velkast::snap7::Object client, velkast::snap7::DataItem* items, int32_t count);
 int32_t Cli_SetParam(velkast::snap7::Object client, int32_t number, void* value);
 int32_t Cli_ErrorText(int32_t code, char* text, int32_t size);
 int32_t Cli_Disconnect(velkast::snap7::Object client);
@@ -88,6 +120,8 @@ int32_t Srv_StartTo(velkast::snap7::Object server, const char* address);
 int32_t Srv_Stop(velkast::snap7::Object server);
 int32_t Srv_GetStatus(velkast::snap7::Object server, int32_t* serverStatus, int32_t* cpuStatus, int32_t* clients);
 int32_t Srv_SetCpuStatus(velkast::snap7::Object server, int32_t status);
+int32_t Srv_SetParam(velkast::snap7::Object server, int32_t number, void* value);
+int32_t Srv_RegisterArea(velkast::snap7::Object server, int32_t area, uint16_t index, void* data, int32_t size);
 int32_t Srv_ErrorText(int32_t code, char* text, int32_t size);
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 #include "report/format.h"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 
@@ -52,5 +53,47 @@ std::string formatDateTime(double value) {
                            static_cast<int>(seconds % 60)});
   return text;
 }
+
+namespace {
+
+// The shortest digits that read back as `number`, written out with a point
+// and without an exponent: 3.4e10 as 34000000000, 1e-7 as 0.0000001.
+template <typename Number>
+std::string shortestFixed(Number number) {
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, number, std::chars_format::scientific);
+  if (error != std::errc()) return "0";
+  const std::string_view scientific(text, static_cast<std::size_t>(end - text));
+  const std::size_t e = scientific.find('e');
+  const bool negative = scientific.front() == '-';
+  std::string digits;
+  for (const char c : scientific.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
+    if (c != '.') digits += c;
+  int exponent = 0;
+  std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'), scientific.data() + scientific.size(),
+                  exponent);
+  // The point stands after digit number exponent + 1.
+  const int point = exponent + 1;
+  std::string fixed;
+  if (point <= 0) {
+    fixed = "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  } else if (static_cast<std::size_t>(point) >= digits.size()) {
+    fixed = digits + std::string(static_cast<std::size_t>(point) - digits.size(), '0');
+  } else {
+    fixed = digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  }
+  if (fixed == "0") return "0";
+  return negative ? "-" + fixed : fixed;
+}
+
+}  // namespace
+
+std::string valueText(const Value& value) {
+  if (const auto* whole = std::get_if<int64_t>(&value)) return std::to_string(*whole);
+  if (const auto* bit = std::get_if<bool>(&value)) return *bit ? "1" : "0";
+  return shortestFixed(std::get<float>(value));
+}
+
+std::string numberText(double number) { return shortestFixed(number); }
 
 }  // namespace velkast

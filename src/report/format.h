@@ -1,11 +1,13 @@
 // The run's fixed text formats, the same whatever the machine's regional
-// settings: times "hh:mm:ss", dates "DD.MM.YY", hex bytes "0A".
+// settings: times "hh:mm:ss", dates "DD.MM.YY", hex bytes "0A", numbers
+// with "." for the decimal point.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
+#include "readings.h"
 
 namespace velkast {
 
@@ -18,5 +20,14 @@ std::string formatTimeOfDay(const platform::TimeOfDay& time);
 // A date-time value (days since 30.12.1899, the time of day as the fraction)
 // as "DD.MM.YY hh:mm:ss"; the zero value gives "30.12.99 00:00:00".
 std::string formatDateTime(double value);
+
+// A value as the documents write it: a whole number in decimal with "-" for
+// a negative one; a bit as 0 or 1; a REAL as the shortest decimal text that
+// reads back as the same 32-bit number, with a point and never an exponent
+// (21.5, 0.1, -3, 100000). Not for a REAL that is no finite number.
+std::string valueText(const Value& value);
+
+// A limit in the same form: the shortest decimal text that reads back as it.
+std::string numberText(double number);
 
 }  // namespace velkast

@@ -27,5 +27,18 @@ TEST(Format, DateTimeValues) {
   EXPECT_EQ(formatDateTime(36526.0 - 1e-10), "01.01.00 00:00:00") << "milliseconds are";
 }
 
+TEST(Format, ValuesAndLimitsInTheirShortestText) {
+  const std::pair<Value, std::string> values[] = {
+      {int64_t{-1234}, "-1234"}, {int64_t{4000000000}, "4000000000"}, {true, "1"},  {false, "0"},
+      {21.5f, "21.5"},           {0.1f, "0.1"},                         {-3.0f, "-3"}, {100000.0f, "100000"},
+      {1.0e-7f, "0.0000001"},    {3.4e10f, "34000000000"},
+  };
+  for (const auto& [value, text] : values) EXPECT_EQ(valueText(value), text);
+  EXPECT_EQ(numberText(90), "90");
+  EXPECT_EQ(numberText(0.1), "0.1");
+  EXPECT_EQ(numberText(-2.5), "-2.5");
+  EXPECT_EQ(numberText(1e21), "1000000000000000000000") << "never an exponent";
+}
+
 }  // namespace
 }  // namespace velkast

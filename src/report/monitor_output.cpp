@@ -1,5 +1,6 @@
 #include "report/monitor_output.h"
 
+#include "report/format.h"
 #include "report/xml_text.h"
 #include "trimmed.h"
 
@@ -23,6 +24,17 @@ std::string oneLine(std::string_view text) {
   for (char& c : line)
     if (c == '\r' || c == '\n') c = ' ';
   return line;
+}
+
+// PRTG's limits of a channel, those that are given.
+void addLimits(std::string& record, const Limits& limits) {
+  if (!limits.any()) return;
+  addLine(record, "<LimitMode>1</LimitMode>");
+  const std::pair<const char*, const std::optional<double>&> elements[] = {
+      {"LimitMinError", limits.MinError}, {"LimitMinWarning", limits.MinWarning},
+      {"LimitMaxWarning", limits.MaxWarning}, {"LimitMaxError", limits.MaxError}};
+  for (const auto& [element, limit] : elements)
+    if (limit) addLine(record, "<", element, ">", numberText(*limit), "</", element, ">");
 }
 
 std::string earlyErrorRecord(Dialect dialect, std::string_view text) {
@@ -72,7 +84,6 @@ std::string channelKey(std::string_view name) {
   return key;
 }
 
-std::string valueText(const Value& value) { return std::to_string(std::get<int64_t>(value)); }
 
 void MonitorOutput::emit(const std::string& record, platform::DocumentPhase after) {
   phase_ = after;
@@ -122,6 +133,8 @@ void MonitorOutput::writeChannel(const Channel& channel) {
       }
       if (!channel.Prtg.ValueLookup.empty())
         addLine(record, "<ValueLookup>", xmlText(channel.Prtg.ValueLookup), "</ValueLookup>");
+      if (std::holds_alternative<float>(channel.Value)) addLine(record, "<Float>1</Float>");
+      addLimits(record, channel.Limits);
       addLine(record, "<Value>", value, "</Value></Result>");
       break;
     case Dialect::Orion: {

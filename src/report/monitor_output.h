@@ -69,7 +69,5 @@ class MonitorOutput {
 // The Orion and ConText key of a channel name: blank / \ [ ] * ( ) : become "_".
 std::string channelKey(std::string_view name);
 
-// A value as the document writes it: a whole number in decimal, "-" for a negative one.
-std::string valueText(const Value& value);
 
 }  // namespace velkast

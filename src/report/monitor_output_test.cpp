@@ -19,7 +19,7 @@ std::string document(Dialect dialect, const std::function<void(MonitorOutput&)>&
 }
 
 Channel channel(std::string name, int64_t value, std::string unit, PrtgForm prtg = {}) {
-  return Channel{std::move(name), value, std::move(unit), std::move(prtg)};
+  return Channel{std::move(name), value, std::move(unit), std::move(prtg), {}};
 }
 
 TEST(MonitorOutput, EarlyErrorDocument) {
@@ -190,6 +190,24 @@ TEST(MonitorOutput, PrtgTextsAreEscapedAndTheOtherDialectsKeepTheirBytes) {
             "ConText.R&D_<1> 5, <R&D <1> (a<b)>\r\n# (SPS) Tom & Jerry: PDU-Parameters (PDU)\r\n"
             "# Error: x < y\r\n\r\n");
   EXPECT_EQ(document(Dialect::Orion, [](MonitorOutput& d) { d.writeEarlyError("a&b<"); }), "a&b<\r\n");
+}
+
+TEST(MonitorOutput, ValueChannelsWithFloatAndLimits) {
+  Channel tank{"Tank level", 21.5f, "Percent", {.Unit = "Percent", .ValueLookup = {}}, {}};
+  tank.Limits.MaxWarning = 90;
+  tank.Limits.MaxError = 95;
+  tank.Limits.MinError = -0.5;
+  const auto run = [&](MonitorOutput& d) {
+    d.writeChannel(tank);
+    d.writeChannel(Channel{"Pump", true, "", {}, {}});
+  };
+  EXPECT_EQ(document(Dialect::Prtg, run),
+            "\r\n<Result><Channel>Tank level</Channel>\r\n<Unit>Percent</Unit>\r\n<Float>1</Float>\r\n"
+            "<LimitMode>1</LimitMode>\r\n<LimitMinError>-0.5</LimitMinError>\r\n<LimitMaxWarning>90</LimitMaxWarning>\r\n"
+            "<LimitMaxError>95</LimitMaxError>\r\n<Value>21.5</Value></Result>\r\n"
+            "\r\n<Result><Channel>Pump</Channel>\r\n<Value>1</Value></Result>\r\n");
+  EXPECT_EQ(document(Dialect::ConText, run),
+            "ConText.Tank_level 21.5, <Tank level (Percent)>\r\nConText.Pump 1, <Pump (#)>\r\n");
 }
 
 }  // namespace

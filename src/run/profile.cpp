@@ -1,10 +1,12 @@
 #include "run/profile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
 #include "platform/platform.h"
 #include "run/text_lines.h"
+#include "run/value_line.h"
 
 namespace velkast {
 
@@ -29,6 +31,11 @@ struct ProfileTexts {
 void readLine(std::string_view line, int number, Profile& profile, ProfileTexts& texts) {
   if (line.size() < kKeyLength) return;
   const std::string_view key = line.substr(0, kKeyLength);
+  if (key == "SPS-Value..: ") {
+    // A value line is read whole or refused: a cut one would name another value.
+    profile.Values.push_back(readValueLine(number, line.substr(kKeyLength), kValueLength));
+    return;
+  }
   const std::string value(line.substr(kKeyLength, kValueLength));
   if (key == "IP-Addr....: ") profile.Address = value, texts.AddressLine = number;
   else if (key == "SPS-Rack...: ") texts.Rack = value, texts.RackLine = number;
@@ -50,6 +57,20 @@ std::string problemWith(std::string_view key, int line, std::string_view value, 
   if (value.empty()) return at + " has no value";
   if (number && !parseWholeNumber(value)) return at + " value \"" + std::string(value) + "\" is no whole number";
   return {};
+}
+
+// A value's name is its channel's, which a monitor tells channels apart by:
+// a name that an earlier value line has is refused.
+void refuseNamesTaken(std::vector<ValueLine>& lines) {
+  for (auto line = lines.begin(); line != lines.end(); ++line) {
+    if (!line->Value) continue;
+    const auto earlier = std::find_if(lines.begin(), line, [&](const ValueLine& other) {
+      return other.Value && other.Value->Name == line->Value->Name;
+    });
+    if (earlier == line) continue;
+    line->Problem = "NAME " + line->Value->Name + " is line " + std::to_string(earlier->Number) + "'s already";
+    line->Value.reset();
+  }
 }
 
 }  // namespace
@@ -100,7 +121,8 @@ Result<Profile> readProfile(const std::string& homeDirectory, const std::string&
   Profile profile;
   ProfileTexts texts;
   int number = 0;
-  const bool readable = readTextLines(path, kKeyLength + kValueLength, [&](std::string_view line) {
+  // One byte more than a line keeps, so that a value line too long shows.
+  const bool readable = readTextLines(path, kKeyLength + kValueLength + 1, [&](std::string_view line) {
     readLine(line, ++number, profile, texts);
   });
   if (!readable) {
@@ -123,6 +145,7 @@ Result<Profile> readProfile(const std::string& homeDirectory, const std::string&
   }
   profile.Rack = *rack;
   profile.Slot = *slot;
+  refuseNamesTaken(profile.Values);
   return profile;
 }
 

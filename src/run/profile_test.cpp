@@ -196,5 +196,22 @@ TEST(ReadProfile, PathIsHomeSeparatorAndTheArgumentUnchanged) {
   EXPECT_EQ(error(std::string("sub") + s + "In.prf"), "");
 }
 
+TEST(ReadProfile, ValueLinesInFileOrder) {
+  const std::string tooLong = "SPS-Value..: Long; MW2; INT; " + std::string(84, 'u');  // 100 characters after the key
+  ProfileRead read(std::string(kExample) + "SPS-Value..: Tank; DB10.DBD4; REAL\r\n; a comment\r\n" + tooLong +
+                   "\r\nSPS-Value..: Tank; MW2; INT\r\nSPS-Value..: Pump; M0.1; BOOL\r\nsps-value..: Not a key; MW2; INT\r\n");
+  ASSERT_TRUE(read.ok) << read.error() << read.reason();
+  const auto& values = read.profile().Values;
+  ASSERT_EQ(values.size(), 4u);
+  EXPECT_EQ(values[0].Number, 8);
+  EXPECT_EQ(values[0].Value->Name, "Tank");
+  EXPECT_EQ(values[1].Number, 10);
+  EXPECT_EQ(values[1].Problem, "the line is longer than 99 characters after its key") << "refused, never cut";
+  EXPECT_EQ(values[2].Problem, "NAME Tank is line 8's already");
+  EXPECT_EQ(values[3].Value->Name, "Pump");
+  // A bad value line is no bad profile.
+  EXPECT_TRUE(ProfileRead(std::string(kExample) + "SPS-Value..: ;;;\r\n").ok);
+}
+
 }  // namespace
 }  // namespace velkast

@@ -6,6 +6,7 @@
 #include "plc/connection.h"
 #include "plc/measurements.h"
 #include "plc/s7_client.h"
+#include "plc/values.h"
 #include "report/format.h"
 #include "report/monitor_output.h"
 #include "report/trace_log.h"
@@ -46,6 +47,7 @@ constexpr Group kGroups[] = {
     {"PduParams", ": PDU-Parameters (PDU)", measureCpInfo},
     {"Connection", ": Connection-Parameter(s)", measureClientParams},
     {"PlcStatus", ": PLC-Status", measurePlcStatus},
+    {"PlcValues", ": PLC-Values", measurePlcValues},
 };
 
 // How a run ended; it decides the last wait.
@@ -171,8 +173,11 @@ Result<void> pollPlc(Run& run) {
     // its time, hours and minutes: "18.01.22 13:05".
     run.Trace.trace("PDU Date/Time: " + formatDateTime(*clock).substr(0, 14));
   }
-  const ReadingSink toDocument = [&run](const Reading& reading) { run.Document.writeReading(reading); };
-  const Session session{run.Client, run.Trace, toDocument, *connection};
+  int channels = 0;
+  const ReadingSink toDocument = [&](const Reading& reading) {
+    if (std::holds_alternative<Channel>(reading)) ++channels;
+    run.Document.writeReading(reading);
+  };
   // A group's summary says that every read so far succeeded: a group with a
   // failed read has none, and neither has any group after it in the run.
   bool failedSoFar = false;
@@ -180,6 +185,7 @@ Result<void> pollPlc(Run& run) {
   for (const Group& group : kGroups) {
     if (!hasSwitch(run.State.ArgumentLine, group.Switch)) continue;
     asked = true;
+    const Session session{run.Client, run.Trace, toDocument, *connection, profile, kMostChannels - channels};
     const Result<GroupResult> result = group.Measure(session);
     if (!result) return result.failure();
     failedSoFar = failedSoFar || result->Failed;

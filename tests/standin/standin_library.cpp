@@ -11,6 +11,8 @@
 // (Cli_GetPduLength), status=N (Cli_GetPlcStatus), code=... (Cli_GetOrderCode,
 // the rest of the line) and version=V1.V2.V3, text=... (Cli_ErrorText, the rest of the line;
 // in both, %HH stands for the byte of hex value HH, so that a text may hold a line end),
+// codes=N,N,... (Cli_ReadMultiVars: each item's own result, 0 for those not
+// given; each item that reads well holds the byte 0x11 * its place, 1 to 20),
 // fault=1 (an access violation inside the call), throw=1 (a C++ exception),
 // abort=1 (abort(), as the C library ends a process whose heap it finds
 // broken), doublefree=1 (a block freed twice, which the C library may find
@@ -230,6 +232,27 @@ STANDIN_EXPORT int32_t Cli_GetParam(Handle, int32_t parameter, void* value) {
   const uint8_t bytes[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
                             static_cast<uint8_t>(v >> 24)};
   std::memcpy(value, bytes, wide ? 4 : 2);
+  return 0;
+}
+
+STANDIN_EXPORT int32_t Cli_ReadMultiVars(Handle, velkast::snap7::DataItem* items, int32_t count) {
+  std::string arguments = std::to_string(count);
+  char item[64];
+  for (int32_t i = 0; i < count; ++i) {
+    std::snprintf(item, sizeof item, " %X:%d:%d:%d:%d", items[i].Area, items[i].DataBlock, items[i].WordLen,
+                  items[i].Start, items[i].Amount);
+    arguments += item;
+  }
+  const Step step = next("Cli_ReadMultiVars", arguments);
+  const int32_t result = static_cast<int32_t>(number(step, "result", 0));
+  if (result != 0) return result;
+  std::istringstream codes(step.count("codes") ? step.at("codes") : std::string());
+  for (int32_t i = 0; i < count; ++i) {
+    std::string code;
+    if (!std::getline(codes, code, ',')) code = "0";
+    items[i].Result = static_cast<int32_t>(std::strtol(code.c_str(), nullptr, 0));
+    if (items[i].Result == 0) std::memset(items[i].Data, 0x11 * (i + 1), static_cast<std::size_t>(items[i].Amount));
+  }
   return 0;
 }
 

@@ -3,9 +3,22 @@
 // time (seconds) is over. Prints one line once it listens; SIGUSR1 prints the
 // number of clients connected; the last line says how many were still connected
 // once the server has noticed the connections closed just before (at most 3 s).
-// With "stop" its CPU is in STOP, else in RUN.
+// With "stop" its CPU is in STOP, else in RUN; with "pdu=N" it grants a PDU of
+// N bytes whatever the client asks.
 //
-//   plcsim ADDRESS [SECONDS] [stop]
+// Its memory holds fixed values of every type, for the value lines of the
+// tests and the demo (big-endian, as a PLC stores them):
+//   DB10   DBX0.1 and DBX0.3 set, DBX0.0 and DBX0.2 clear   DBB1 200 (SINT -56)
+//          DBW2 INT -1234      DBD4 REAL 21.5       DBD8 UDINT 4000000000
+//          DBD12 DINT -123456  DBD16 REAL 0.1       DBW20 WORD 40000
+//          DBD24 TIME -2500 ms DBD28 REAL NaN       DBD32 REAL infinite   (64 bytes)
+//   M      M0.0 and M0.7 set   MW20 INT 1500        MD24 DINT 123456789   (64 bytes)
+//   I (E)  I0.3 set            IB2 0x55             IW4 4660              (16 bytes)
+//   Q (A)  Q0.0 set            QW2 500                                    (16 bytes)
+//   DB1, a LOGO!'s V memory: V0.2 set, VB10 42, VW20 777, VD30 REAL 98.6  (1024 bytes)
+// No other data block exists.
+//
+//   plcsim ADDRESS [SECONDS] [stop] [pdu=N]
 #include <signal.h>
 
 #include <cerrno>
@@ -14,12 +27,52 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "plc/snap7_api.h"
 
 using velkast::snap7::Object;
 
 namespace {
+
+// The simulated CPU's memory, which the server reads while it runs.
+struct Memory {
+  uint8_t Db10[64] = {};
+  uint8_t Db1[1024] = {};
+  uint8_t Markers[64] = {};
+  uint8_t Inputs[16] = {};
+  uint8_t Outputs[16] = {};
+};
+
+void put(uint8_t* at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
+}
+
+void fill(Memory& m) {
+  m.Db10[0] = 0x0A;
+  m.Db10[1] = 200;
+  put(m.Db10 + 2, static_cast<uint16_t>(-1234), 2);
+  put(m.Db10 + 4, 0x41AC0000, 4);  // 21.5
+  put(m.Db10 + 8, 4000000000u, 4);
+  put(m.Db10 + 12, static_cast<uint32_t>(-123456), 4);
+  put(m.Db10 + 16, 0x3DCCCCCD, 4);  // 0.1
+  put(m.Db10 + 20, 40000, 2);
+  put(m.Db10 + 24, static_cast<uint32_t>(-2500), 4);
+  put(m.Db10 + 28, 0x7FC00000, 4);  // NaN
+  put(m.Db10 + 32, 0x7F800000, 4);  // infinite
+  m.Markers[0] = 0x81;
+  put(m.Markers + 20, 1500, 2);
+  put(m.Markers + 24, 123456789, 4);
+  m.Inputs[0] = 0x08;
+  m.Inputs[2] = 0x55;
+  put(m.Inputs + 4, 4660, 2);
+  m.Outputs[0] = 0x01;
+  put(m.Outputs + 2, 500, 2);
+  m.Db1[0] = 0x04;
+  m.Db1[10] = 42;
+  put(m.Db1 + 20, 777, 2);
+  put(m.Db1 + 30, 0x42C53333, 4);  // 98.6
+}
 
 int clientCount(Object server) {
   int32_t serverStatus = 0, cpuStatus = 0, clients = 0;
@@ -30,17 +83,24 @@ int clientCount(Object server) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool stopped = argc >= 3 && std::string(argv[argc - 1]) == "stop";
-  if (stopped) --argc;
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: plcsim ADDRESS [SECONDS] [stop]\n");
+  bool stopped = false;
+  long pdu = 0;
+  std::vector<std::string> rest;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "stop") stopped = true;
+    else if (word.rfind("pdu=", 0) == 0) pdu = std::strtol(word.c_str() + 4, nullptr, 10);
+    else rest.push_back(word);
+  }
+  if (rest.empty() || rest.size() > 2) {
+    std::fprintf(stderr, "usage: plcsim ADDRESS [SECONDS] [stop] [pdu=N]\n");
     return 2;
   }
-  const std::string address = argv[1];
+  const std::string address = rest[0];
   long seconds = 0;
-  if (argc == 3) {
+  if (rest.size() == 2) {
     char* end = nullptr;
-    seconds = std::strtol(argv[2], &end, 10);
+    seconds = std::strtol(rest[1].c_str(), &end, 10);
     if (*end != '\0' || seconds <= 0) {
       std::fprintf(stderr, "plcsim: the run time must be a number of seconds above 0\n");
       return 2;
@@ -55,8 +115,23 @@ int main(int argc, char** argv) {
   sigaddset(&signals, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  namespace snap7 = velkast::snap7;
   Object server = Srv_Create();
-  Srv_SetCpuStatus(server, stopped ? velkast::snap7::kCpuStop : velkast::snap7::kCpuRun);
+  Srv_SetCpuStatus(server, stopped ? snap7::kCpuStop : snap7::kCpuRun);
+  static Memory memory;  // read by the server's threads until the process ends
+  fill(memory);
+  Srv_RegisterArea(server, snap7::kServerDataBlock, 10, memory.Db10, sizeof memory.Db10);
+  Srv_RegisterArea(server, snap7::kServerDataBlock, 1, memory.Db1, sizeof memory.Db1);
+  Srv_RegisterArea(server, snap7::kServerMarkers, 0, memory.Markers, sizeof memory.Markers);
+  Srv_RegisterArea(server, snap7::kServerInputs, 0, memory.Inputs, sizeof memory.Inputs);
+  Srv_RegisterArea(server, snap7::kServerOutputs, 0, memory.Outputs, sizeof memory.Outputs);
+  if (pdu > 0) {
+    int32_t granted = static_cast<int32_t>(pdu);
+    if (Srv_SetParam(server, snap7::kServerPduLength, &granted) != 0) {
+      std::fprintf(stderr, "plcsim: a PDU of %ld bytes cannot be granted\n", pdu);
+      return 2;
+    }
+  }
   const int started = Srv_StartTo(server, address.c_str());
   if (started != 0) {
     char text[256] = {};
@@ -65,7 +140,8 @@ int main(int argc, char** argv) {
     Srv_Destroy(&server);
     return 1;
   }
-  std::printf("plcsim: listening on %s:102, CPU in %s\n", address.c_str(), stopped ? "STOP" : "RUN");
+  std::printf("plcsim: listening on %s:102, CPU in %s%s\n", address.c_str(), stopped ? "STOP" : "RUN",
+              pdu > 0 ? (", PDU " + std::to_string(pdu)).c_str() : "");
   std::fflush(stdout);
 
   const std::time_t deadline = seconds > 0 ? std::time(nullptr) + seconds : 0;

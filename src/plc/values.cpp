@@ -1,0 +1,230 @@
+#include "plc/values.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "plc/connection.h"
+#include "plc/snap7_api.h"
+
+namespace velkast {
+
+namespace {
+
+// The bytes of one item's answer: its value, at most a double word.
+using ItemBytes = std::array<uint8_t, 4>;
+
+// The size an item takes in a request and in its answer.
+constexpr std::size_t kRequestHeader = 12, kRequestItem = 12;
+constexpr std::size_t kAnswerHeader = 14, kAnswerItem = 4;
+
+std::size_t answerBytes(const PlcAddress& address) {
+  const std::size_t data = address.Size == 0 ? 1 : address.Size;
+  return kAnswerItem + data + data % 2;  // a fill byte after an odd count
+}
+
+int32_t areaCode(Area area) {
+  switch (area) {
+    case Area::DataBlock: return snap7::kAreaDataBlock;
+    case Area::Marker: return snap7::kAreaMarker;
+    case Area::Input: return snap7::kAreaInput;
+    case Area::Output: return snap7::kAreaOutput;
+  }
+  return snap7::kAreaDataBlock;
+}
+
+std::string_view areaName(Area area) {
+  switch (area) {
+    case Area::DataBlock: return "DB";
+    case Area::Marker: return "M";
+    case Area::Input: return "I";
+    case Area::Output: return "Q";
+  }
+  return {};
+}
+
+snap7::DataItem itemFor(const PlcAddress& address, ItemBytes& bytes) {
+  snap7::DataItem item;
+  item.Area = areaCode(address.Area);
+  item.DataBlock = address.Area == Area::DataBlock ? address.DataBlock : 0;
+  if (address.Size == 0) {
+    item.WordLen = snap7::kWordLenBit;
+    item.Start = address.Byte * 8 + address.Bit;
+    item.Amount = 1;
+  } else {
+    item.WordLen = snap7::kWordLenByte;
+    item.Start = address.Byte;
+    item.Amount = address.Size;
+  }
+  item.Data = bytes.data();
+  return item;
+}
+
+// The trace's words for an item: "area DB, DB 10, start 4, length 4".
+std::string itemText(const PlcAddress& address) {
+  std::string text = "area " + std::string(areaName(address.Area));
+  if (address.Area == Area::DataBlock) text += ", DB " + std::to_string(address.DataBlock);
+  text += ", start " + std::to_string(address.Byte);
+  if (address.Size == 0) return text + "." + std::to_string(address.Bit) + ", length 1 bit";
+  return text + ", length " + std::to_string(address.Size);
+}
+
+Channel channelOf(const PlcValue& value, Value measured) {
+  return Channel{value.Name, measured, value.Unit, value.Prtg, value.Limits};
+}
+
+// The reads of one run's values: the items, each once, and the answers they got.
+struct ValueReads {
+  std::vector<PlcAddress> Items;           // in the order the lines first name them
+  std::vector<std::string> Names;          // the name of each item's first line
+  std::vector<ItemBytes> Bytes;            // each item's answer
+  std::vector<std::optional<FailedRead>> Refused;  // per item: the PLC's refusal, or the request's
+  std::vector<std::size_t> Requests;       // the items of each request
+  std::size_t Done = 0;                    // requests made so far
+  std::size_t ItemsDone = 0;               // items whose answers are in
+};
+
+// The trace's name of item `i` of a request that begins at item `first`.
+std::string itemStep(const ValueReads& reads, std::size_t i, std::size_t first) {
+  return "Item " + std::to_string(i - first + 1) + " (" + reads.Names[i] + ")";
+}
+
+// Makes the next request: traces its items, reads them, and traces each answer.
+Result<void> readNext(const Session& session, ValueReads& reads) {
+  const std::size_t first = reads.ItemsDone, count = reads.Requests[reads.Done];
+  session.Trace.trace("SPS Values Request " + std::to_string(reads.Done + 1) + " of " +
+                      std::to_string(reads.Requests.size()) + ": " + std::to_string(count) + " items");
+  std::vector<snap7::DataItem> items;
+  for (std::size_t i = first; i < first + count; ++i) {
+    items.push_back(itemFor(reads.Items[i], reads.Bytes[i]));
+    session.Trace.trace("SPS " + itemStep(reads, i, first) + ": " + itemText(reads.Items[i]));
+  }
+  const Result<int32_t> code = session.Client.readMultiVars(items.data(), static_cast<int32_t>(items.size()));
+  const auto failed = checkResult(session.Client, session.Trace, code, "Read Values");
+  if (!failed) return failed.failure();
+  for (std::size_t i = first; i < first + count; ++i) {
+    const std::string step = itemStep(reads, i, first);
+    if (*failed) {
+      reads.Refused[i] = **failed;
+      continue;
+    }
+    const auto refused = checkResult(session.Client, session.Trace, items[i - first].Result, step);
+    if (!refused) return refused.failure();
+    if (*refused) {
+      reads.Refused[i] = **refused;
+      continue;
+    }
+    const std::size_t size = reads.Items[i].Size == 0 ? 1 : reads.Items[i].Size;
+    session.Trace.dumpHex(std::span(reads.Bytes[i]).first(size));
+  }
+  reads.ItemsDone += count;
+  ++reads.Done;
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::size_t> planRequests(std::span<const PlcAddress> items, int pduLength) {
+  std::vector<std::size_t> requests;
+  const std::size_t pdu = pduLength > 0 ? static_cast<std::size_t>(pduLength) : 0;
+  std::size_t count = 0, answer = kAnswerHeader;
+  for (const PlcAddress& item : items) {
+    const bool fits = count < static_cast<std::size_t>(snap7::kMaxItems) &&
+                      kRequestHeader + kRequestItem * (count + 1) <= pdu && answer + answerBytes(item) <= pdu;
+    if (count > 0 && !fits) {
+      requests.push_back(count);
+      count = 0;
+      answer = kAnswerHeader;
+    }
+    ++count;
+    answer += answerBytes(item);
+  }
+  if (count > 0) requests.push_back(count);
+  return requests;
+}
+
+Value decodeValue(ValueType type, std::span<const uint8_t> b) {
+  const auto word = [&] { return static_cast<uint16_t>(b[0] << 8 | b[1]); };
+  const auto dword = [&] { return static_cast<uint32_t>(b[0]) << 24 | b[1] << 16 | b[2] << 8 | b[3]; };
+  switch (type) {
+    case ValueType::Bool: return b[0] != 0;
+    case ValueType::Byte: case ValueType::USInt: return int64_t{b[0]};
+    case ValueType::SInt: return int64_t{static_cast<int8_t>(b[0])};
+    case ValueType::Word: case ValueType::UInt: return int64_t{word()};
+    case ValueType::Int: return int64_t{static_cast<int16_t>(word())};
+    case ValueType::DWord: case ValueType::UDInt: return int64_t{dword()};
+    case ValueType::DInt: case ValueType::Time: return int64_t{static_cast<int32_t>(dword())};
+    case ValueType::Real: return std::bit_cast<float>(dword());
+  }
+  return int64_t{0};
+}
+
+Result<GroupResult> measurePlcValues(const Session& session) {
+  const std::vector<ValueLine>& lines = session.Profile.Values;
+  GroupResult result;
+  const auto fail = [&](FailedRead failed) {
+    session.Out(failed);
+    result.Failed = true;
+  };
+  if (lines.empty()) {
+    fail({"PLC Values", "the profile has no value lines (SPS-Value..: )"});
+    return result;
+  }
+  // The values the run still has room for, their items (each once), and the requests.
+  ValueReads reads;
+  std::vector<std::optional<std::size_t>> itemOf(lines.size());
+  std::size_t shown = 0, leftOut = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].Value) continue;
+    if (static_cast<int>(shown) >= session.ChannelRoom) {
+      ++leftOut;
+      continue;
+    }
+    ++shown;
+    const PlcAddress& address = lines[i].Value->Address;
+    const auto known = std::find(reads.Items.begin(), reads.Items.end(), address);
+    itemOf[i] = static_cast<std::size_t>(known - reads.Items.begin());
+    if (known == reads.Items.end()) {
+      reads.Items.push_back(address);
+      reads.Names.push_back(lines[i].Value->Name);
+    }
+  }
+  reads.Bytes.resize(reads.Items.size());
+  reads.Refused.resize(reads.Items.size());
+  const Result<int32_t> pdu = session.Client.negotiatedPduLength();
+  if (!pdu) return pdu.failure();
+  reads.Requests = planRequests(reads.Items, *pdu);
+  // In the lines' order: a line's request is made when the first of its lines comes.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const ValueLine& line = lines[i];
+    if (!line.Value) {
+      fail({"Value line " + std::to_string(line.Number) + " (" + line.Label + ")", line.Problem});
+      continue;
+    }
+    if (!itemOf[i]) continue;  // left out
+    const std::size_t item = *itemOf[i];
+    while (reads.ItemsDone <= item)
+      if (const Result<void> read = readNext(session, reads); !read) return read.failure();
+    const PlcValue& value = *line.Value;
+    if (reads.Refused[item]) {
+      fail({"Value " + value.Name, reads.Refused[item]->Text});
+      continue;
+    }
+    const Value measured = decodeValue(value.Type, reads.Bytes[item]);
+    if (const float* real = std::get_if<float>(&measured); real && !std::isfinite(*real)) {
+      fail({"Value " + value.Name, std::string("the PLC holds no number there (") +
+                                       (std::isnan(*real) ? "NaN" : "infinite") + ")"});
+      continue;
+    }
+    session.Out(channelOf(value, measured));
+  }
+  if (leftOut > 0)
+    fail({"PLC Values", std::to_string(leftOut) + " value" + (leftOut == 1 ? "" : "s") +
+                            " left out: a sensor shows at most " + std::to_string(kMostChannels) + " channels"});
+  return result;
+}
+
+}  // namespace velkast

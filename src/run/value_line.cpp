@@ -1,0 +1,213 @@
+#include "run/value_line.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "trimmed.h"
+
+namespace velkast {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, ValueType>, 12> kTypes = {{
+    {"BOOL", ValueType::Bool},   {"BYTE", ValueType::Byte},   {"USINT", ValueType::USInt}, {"SINT", ValueType::SInt},
+    {"WORD", ValueType::Word},   {"UINT", ValueType::UInt},   {"INT", ValueType::Int},     {"DWORD", ValueType::DWord},
+    {"UDINT", ValueType::UDInt}, {"DINT", ValueType::DInt},   {"REAL", ValueType::Real},   {"TIME", ValueType::Time},
+}};
+
+// PRTG's own units, as PRTG spells them.
+constexpr std::string_view kPrtgUnits[] = {"BytesBandwidth", "BytesMemory", "BytesDisk", "Temperature", "Percent",
+                                           "TimeResponse",   "TimeSeconds", "TimeHours", "Count",       "CPU",
+                                           "BytesFile",      "SpeedDisk",   "SpeedNet"};
+
+constexpr std::string_view kLimitNames[] = {"MIN ERROR", "MIN WARNING", "MAX WARNING", "MAX ERROR"};
+
+bool sameLetters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+           return upper(x) == upper(y);
+         });
+}
+
+// Takes a leading prefix, in any letter case.
+bool take(std::string_view& text, std::string_view prefix) {
+  if (text.size() < prefix.size() || !sameLetters(text.substr(0, prefix.size()), prefix)) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
+// Takes a decimal number from `lowest` to `highest`; nothing when the text
+// does not begin with one that fits.
+std::optional<unsigned> takeNumber(std::string_view& text, unsigned lowest, unsigned highest) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  if (digits == 0 || digits > 5) return std::nullopt;
+  unsigned value = 0;
+  std::from_chars(text.data(), text.data() + digits, value);
+  if (value < lowest || value > highest) return std::nullopt;
+  text.remove_prefix(digits);
+  return value;
+}
+
+// The byte (and for a bit, ".bit") of an address after its area and size letter.
+std::optional<PlcAddress> takeLocation(std::string_view text, PlcAddress address, bool bit) {
+  const auto byte = takeNumber(text, 0, 65535);
+  if (!byte) return std::nullopt;
+  address.Byte = static_cast<uint16_t>(*byte);
+  if (bit) {
+    if (!take(text, ".")) return std::nullopt;
+    const auto bitNumber = takeNumber(text, 0, 7);
+    if (!bitNumber) return std::nullopt;
+    address.Bit = static_cast<uint8_t>(*bitNumber);
+  }
+  if (!text.empty()) return std::nullopt;
+  return address;
+}
+
+// The size letter of a byte, word or double word, or none for a bit.
+std::optional<uint8_t> takeSize(std::string_view& text, bool dataBlock) {
+  // In a data block the bit form has its own letter, X.
+  const char* const letters = dataBlock ? "XBWD" : "BWD";
+  const uint8_t sizes[] = {0, 1, 2, 4};
+  for (std::size_t i = 0; letters[i]; ++i) {
+    if (take(text, std::string_view(&letters[i], 1))) return dataBlock ? sizes[i] : sizes[i + 1];
+  }
+  if (dataBlock) return std::nullopt;
+  return 0;  // a bit: the byte follows the area's letter at once
+}
+
+// A number as a limit: decimal, with a sign, a point and an exponent if need be.
+std::optional<double> parseLimit(std::string_view text) {
+  if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// The size of an address, as its form's letter says it.
+std::string_view sizeWord(uint8_t size) {
+  switch (size) {
+    case 0: return "a bit address";
+    case 1: return "a byte address (B)";
+    case 2: return "a word address (W)";
+    default: return "a double-word address (D)";
+  }
+}
+
+std::vector<std::string_view> fieldsOf(std::string_view text) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const std::size_t semicolon = text.find(';');
+    fields.push_back(trimmed(text.substr(0, semicolon)));
+    if (semicolon == std::string_view::npos) return fields;
+    text.remove_prefix(semicolon + 1);
+  }
+}
+
+}  // namespace
+
+std::optional<PlcAddress> parseAddress(std::string_view text) {
+  PlcAddress address;
+  if (take(text, "DB")) {
+    const auto block = takeNumber(text, 1, 65535);
+    if (!block || !take(text, ".DB")) return std::nullopt;
+    address.DataBlock = static_cast<uint16_t>(*block);
+    const auto size = takeSize(text, true);
+    if (!size) return std::nullopt;
+    address.Size = *size;
+    return takeLocation(text, address, *size == 0);
+  }
+  if (take(text, "V")) {
+    address.DataBlock = 1;  // a LOGO!'s V memory
+  } else if (take(text, "M")) {
+    address.Area = Area::Marker;
+  } else if (take(text, "I") || take(text, "E")) {
+    address.Area = Area::Input;
+  } else if (take(text, "Q") || take(text, "A")) {
+    address.Area = Area::Output;
+  } else {
+    return std::nullopt;
+  }
+  address.Size = *takeSize(text, false);
+  return takeLocation(text, address, address.Size == 0);
+}
+
+std::optional<ValueType> parseValueType(std::string_view text) {
+  for (const auto& [name, type] : kTypes)
+    if (sameLetters(text, name)) return type;
+  return std::nullopt;
+}
+
+std::string_view valueTypeName(ValueType type) {
+  for (const auto& [name, candidate] : kTypes)
+    if (candidate == type) return name;
+  return {};
+}
+
+uint8_t valueTypeSize(ValueType type) {
+  switch (type) {
+    case ValueType::Bool: return 0;
+    case ValueType::Byte: case ValueType::USInt: case ValueType::SInt: return 1;
+    case ValueType::Word: case ValueType::UInt: case ValueType::Int: return 2;
+    default: return 4;
+  }
+}
+
+ValueLine readValueLine(int number, std::string_view text, std::size_t longest) {
+  ValueLine line;
+  line.Number = number;
+  const std::vector<std::string_view> fields = fieldsOf(text);
+  const auto field = [&](std::size_t i) { return i < fields.size() ? fields[i] : std::string_view(); };
+  line.Label = std::string(field(0).empty() ? field(1) : field(0));
+  const auto refuse = [&](std::string problem) {
+    line.Problem = std::move(problem);
+    return line;
+  };
+  if (text.size() > longest)
+    return refuse("the line is longer than " + std::to_string(longest) + " characters after its key");
+  if (fields.size() > 8)
+    return refuse("the line has " + std::to_string(fields.size()) + " fields; it takes at most 8");
+  PlcValue value;
+  value.Name = std::string(field(0));
+  value.AddressText = std::string(field(1));
+  if (value.Name.empty()) return refuse("NAME is missing");
+  if (field(1).empty()) return refuse("ADDRESS is missing");
+  const auto address = parseAddress(field(1));
+  if (!address) return refuse("ADDRESS " + value.AddressText + " is no address of a known form");
+  value.Address = *address;
+  if (field(2).empty()) return refuse("TYPE is missing");
+  const auto type = parseValueType(field(2));
+  if (!type) return refuse("TYPE " + std::string(field(2)) + " is no known type");
+  value.Type = *type;
+  if (valueTypeSize(*type) != address->Size)
+    return refuse("TYPE " + std::string(valueTypeName(*type)) + " needs " +
+                  std::string(sizeWord(valueTypeSize(*type))) + ", not " + value.AddressText);
+  std::string_view unit = field(3);
+  if (unit.empty()) {
+    // A TIME counts milliseconds, which PRTG shows as a response time.
+    if (*type == ValueType::Time) value.Unit = "mSec", value.Prtg.Unit = "TimeResponse";
+  } else if (take(unit, "lookup:")) {
+    if (unit.empty()) return refuse("UNIT lookup: names no lookup");
+    value.Prtg.ValueLookup = std::string(unit);
+  } else {
+    value.Unit = std::string(unit);
+    for (const std::string_view prtg : kPrtgUnits)
+      if (sameLetters(unit, prtg)) value.Unit = std::string(prtg), value.Prtg.Unit = std::string(prtg);
+  }
+  std::optional<double>* const limits[] = {&value.Limits.MinError, &value.Limits.MinWarning, &value.Limits.MaxWarning,
+                                           &value.Limits.MaxError};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::string_view limit = field(4 + i);
+    if (limit.empty()) continue;
+    *limits[i] = parseLimit(limit);
+    if (!*limits[i]) return refuse(std::string(kLimitNames[i]) + " " + std::string(limit) + " is no number");
+  }
+  line.Value = std::move(value);
+  return line;
+}
+
+}  // namespace velkast

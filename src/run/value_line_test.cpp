@@ -1,0 +1,111 @@
+#include "run/value_line.h"
+
+#include <gtest/gtest.h>
+
+namespace velkast {
+namespace {
+
+TEST(ParseAddress, EveryFormInAnyLetterCase) {
+  const struct {
+    std::string_view text;
+    PlcAddress address;
+  } cases[] = {
+      {"DB10.DBX0.1", {Area::DataBlock, 10, 0, 1, 0}},   {"db10.dbb7", {Area::DataBlock, 10, 7, 0, 1}},
+      {"DB65535.DBW65535", {Area::DataBlock, 65535, 65535, 0, 2}}, {"DB1.DBD4", {Area::DataBlock, 1, 4, 0, 4}},
+      {"M10.7", {Area::Marker, 0, 10, 7, 0}},             {"MB3", {Area::Marker, 0, 3, 0, 1}},
+      {"mw20", {Area::Marker, 0, 20, 0, 2}},              {"MD24", {Area::Marker, 0, 24, 0, 4}},
+      {"I0.3", {Area::Input, 0, 0, 3, 0}},                {"E0.3", {Area::Input, 0, 0, 3, 0}},
+      {"IB2", {Area::Input, 0, 2, 0, 1}},                 {"EW4", {Area::Input, 0, 4, 0, 2}},
+      {"ID0", {Area::Input, 0, 0, 0, 4}},                 {"Q0.0", {Area::Output, 0, 0, 0, 0}},
+      {"A0.0", {Area::Output, 0, 0, 0, 0}},               {"AW2", {Area::Output, 0, 2, 0, 2}},
+      {"QD8", {Area::Output, 0, 8, 0, 4}},                {"V0.2", {Area::DataBlock, 1, 0, 2, 0}},
+      {"VB10", {Area::DataBlock, 1, 10, 0, 1}},           {"vw20", {Area::DataBlock, 1, 20, 0, 2}},
+      {"VD30", {Area::DataBlock, 1, 30, 0, 4}},
+  };
+  for (const auto& c : cases) {
+    const auto address = parseAddress(c.text);
+    ASSERT_TRUE(address) << c.text;
+    EXPECT_EQ(*address, c.address) << c.text;
+  }
+}
+
+TEST(ParseAddress, OtherTextsAreNoAddress) {
+  for (const std::string_view text :
+       {"", "DB0.DBB0", "DB65536.DBB0", "DB10.DBB65536", "DB10.DBX0.8", "DB10.DBX0", "DB10.DBB0.1", "DB10.DBQ0",
+        "DB10DBB0", "DB10.DBW", "M10", "M10.", "MB", "MB1.2", "I", "X0.0", "DB10.DBW-1", "MW 20", " MW20", "MW20x",
+        "DB10.DBW00000002", "T5", "C3"})
+    EXPECT_FALSE(parseAddress(text)) << text;
+}
+
+TEST(ReadValueLine, FieldsTrimmedAndUnitsAndLimits) {
+  const ValueLine tank = readValueLine(4, "  Tank level ; DB10.DBD4; real ;Percent; ; ;90; 95 ", 99);
+  ASSERT_TRUE(tank.Value) << tank.Problem;
+  EXPECT_EQ(tank.Number, 4);
+  EXPECT_EQ(tank.Label, "Tank level");
+  EXPECT_EQ(tank.Value->Name, "Tank level");
+  EXPECT_EQ(tank.Value->AddressText, "DB10.DBD4");
+  EXPECT_EQ(tank.Value->Type, ValueType::Real);
+  EXPECT_EQ(tank.Value->Unit, "Percent");
+  EXPECT_EQ(tank.Value->Prtg.Unit, "Percent");
+  EXPECT_FALSE(tank.Value->Limits.MinError);
+  EXPECT_FALSE(tank.Value->Limits.MinWarning);
+  EXPECT_EQ(tank.Value->Limits.MaxWarning, 90.0);
+  EXPECT_EQ(tank.Value->Limits.MaxError, 95.0);
+
+  const struct {
+    std::string_view text;
+    std::string unit, prtgUnit, lookup;
+  } units[] = {
+      {"N; MW20; INT; rpm", "rpm", "", ""},
+      {"N; MW20; INT; percent", "Percent", "Percent", ""},
+      {"N; I0.3; BOOL; lookup:velkast.onoff", "", "", "velkast.onoff"},
+      {"N; MD24; TIME", "mSec", "TimeResponse", ""},
+      {"N; MD24; TIME; TimeSeconds", "TimeSeconds", "TimeSeconds", ""},
+      {"N; MW20; WORD", "", "", ""},
+  };
+  for (const auto& u : units) {
+    const ValueLine line = readValueLine(1, u.text, 99);
+    ASSERT_TRUE(line.Value) << u.text << ": " << line.Problem;
+    EXPECT_EQ(line.Value->Unit, u.unit) << u.text;
+    EXPECT_EQ(line.Value->Prtg.Unit, u.prtgUnit) << u.text;
+    EXPECT_EQ(line.Value->Prtg.ValueLookup, u.lookup) << u.text;
+  }
+  const ValueLine limits = readValueLine(1, "N; MW20; INT; ; -5; -2.5; 1e3; +70000", 99);
+  ASSERT_TRUE(limits.Value) << limits.Problem;
+  EXPECT_EQ(limits.Value->Limits.MinError, -5.0);
+  EXPECT_EQ(limits.Value->Limits.MinWarning, -2.5);
+  EXPECT_EQ(limits.Value->Limits.MaxWarning, 1000.0);
+  EXPECT_EQ(limits.Value->Limits.MaxError, 70000.0);
+  EXPECT_EQ(readValueLine(1, "N; MW20; INT; ; +-5", 99).Problem, "MIN ERROR +-5 is no number");
+}
+
+TEST(ReadValueLine, WhatIsWrongNamesTheField) {
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"", "NAME is missing"},
+      {"; DB10.DBB7; BYTE", "NAME is missing"},
+      {"N", "ADDRESS is missing"},
+      {"N; DB10.DBQ7; BYTE", "ADDRESS DB10.DBQ7 is no address of a known form"},
+      {"N; DB10.DBB7", "TYPE is missing"},
+      {"N; DB10.DBB7; FLOAT", "TYPE FLOAT is no known type"},
+      {"N; DB10.DBB7; int", "TYPE INT needs a word address (W), not DB10.DBB7"},
+      {"N; DB10.DBW2; BOOL", "TYPE BOOL needs a bit address, not DB10.DBW2"},
+      {"N; M0.1; REAL", "TYPE REAL needs a double-word address (D), not M0.1"},
+      {"N; DB10.DBX0.1; BYTE", "TYPE BYTE needs a byte address (B), not DB10.DBX0.1"},
+      {"N; MW2; INT; lookup:", "UNIT lookup: names no lookup"},
+      {"N; MW2; INT; ; abc", "MIN ERROR abc is no number"},
+      {"N; MW2; INT; ; ; ; nan", "MAX WARNING nan is no number"},
+      {"N; MW2; INT; ; ; ; ; 1,5", "MAX ERROR 1,5 is no number"},
+      {"N; MW2; INT; a; 1; 2; 3; 4; 5", "the line has 9 fields; it takes at most 8"},
+  };
+  for (const auto& [text, problem] : cases) {
+    const ValueLine line = readValueLine(7, text, 99);
+    EXPECT_FALSE(line.Value) << text;
+    EXPECT_EQ(line.Problem, problem) << text;
+  }
+  EXPECT_EQ(readValueLine(7, "; DB10.DBB7; INT", 99).Label, "DB10.DBB7") << "a line without a name is named by its address";
+  const ValueLine longLine = readValueLine(7, "N; MW2; INT; " + std::string(90, 'u'), 99);
+  EXPECT_EQ(longLine.Problem, "the line is longer than 99 characters after its key");
+}
+
+}  // namespace
+}  // namespace velkast
