@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments = velkast::platform::commandLineArguments(argc, argv);
-  const velkast::RunSetting setting{velkast::platform::pathFilePath(), velkast::platform::executableDirectory(),
-                                    velkast::platform::libraryFileName()};
+  const std::string programFolder = velkast::platform::executableDirectory();
+  const velkast::RunSetting setting{velkast::platform::pathFilePath(), programFolder,
+                                    velkast::platform::libraryFileName(), programFolder};
   velkast::platform::endRun(velkast::runSensor(arguments, setting));
 }

@@ -32,6 +32,16 @@ struct PrtgForm {
   std::string ValueLookup;  // the id of a PRTG value lookup that names the values, or empty
 };
 
+// What a channel tells of the PLC beyond its number, for a monitor that sums
+// the run up in one line (the Monitoring Plugins' status line).
+enum class ChannelKind {
+  Plain,          // a number like any other
+  CpuState,       // the CPU's state: 8 RUN, 4 STOP, 0 unknown
+  NegotiatedPdu,  // the PDU length the PLC agreed to
+  ConnectTime,    // how long the connection took, in milliseconds
+  PlantValue,     // one of the plant's own values, as a value line names it
+};
+
 // One measured channel.
 struct Channel {
   std::string Name;
@@ -39,20 +49,44 @@ struct Channel {
   std::string Unit;  // the unit text, as Orion and ConText show it; empty: the channel has none
   PrtgForm Prtg;
   velkast::Limits Limits;
+  ChannelKind Kind = ChannelKind::Plain;
 };
 
 // A library request that gave an error code: the step ("CP Info") and the
 // library's text for the code ("SPS CPU : Address out of range"). The document
 // shows it as the error record "CP Info: SPS CPU : Address out of range".
+// A read the profile or the arguments stood in the way of (a value line that
+// cannot be read) is the configuration's fault, not the PLC's.
 struct FailedRead {
   std::string Step;
   std::string Text;
+  bool ConfigurationFault = false;
 };
 
 using Reading = std::variant<Channel, FailedRead>;
 
 // The most channels a run shows: PRTG takes no more from one sensor.
 inline constexpr int kMostChannels = 50;
+
+// A range of the Monitoring Plugins' threshold syntax: a value alerts when it
+// lies outside [Start, End], or inside it for a range written with "@".
+struct Range {
+  double Start = 0;
+  double End = 0;
+  bool Inside = false;
+  bool alerts(double value) const {
+    const bool within = value >= Start && value <= End;
+    return Inside ? within : !within;
+  }
+};
+
+// The warning and critical ranges that the command line holds a channel to,
+// by the channel's name.
+struct Threshold {
+  std::string Channel;
+  std::optional<Range> Warning;
+  std::optional<Range> Critical;
+};
 
 // Where a measurement puts each reading, at once, as its request returns.
 using ReadingSink = std::function<void(const Reading&)>;

@@ -10,11 +10,14 @@
 #include <vector>
 
 #include "plc_value.h"
+#include "readings.h"
 
 namespace velkast {
 
-// The monitor's text dialect; fixed before anything is written.
-enum class Dialect { Prtg, Orion, ConText };
+// The monitor's text dialect; fixed before anything is written. Nagios is the
+// dialect of the Monitoring Plugins, which Nagios, Icinga, Checkmk and
+// NSClient++ run.
+enum class Dialect { Prtg, Orion, ConText, Nagios };
 
 // The PLC that a profile file names.
 struct Profile {
@@ -37,6 +40,7 @@ struct RunState {
   std::string HomeDirectory;   // by the installation lookup
   velkast::Dialect Dialect = velkast::Dialect::Prtg;  // by the installation lookup
   velkast::Profile Profile;                           // by the profile reader
+  std::vector<Threshold> Thresholds;  // a plugin's ranges for its channels, from its command line
 };
 
 }  // namespace velkast

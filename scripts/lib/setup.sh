@@ -9,9 +9,10 @@ demo_packages=(cmake ninja-build g++ patch iproute2)
 # What the release packages need besides (scripts/package): the Windows cross build.
 package_packages=("${demo_packages[@]}" g++-mingw-w64-x86-64-posix)
 # What every test needs besides (scripts/test): GoogleTest, the Windows cross
-# build and Wine, the fuzzers' clang, the benchmark's tools, iptables.
+# build and Wine, the fuzzers' clang, the benchmark's tools, iptables, and
+# Nagios 4 (its core alone) as the real consumer of the plugins' dialect.
 test_packages=("${demo_packages[@]}" libgtest-dev googletest g++-mingw-w64-x86-64-posix wine64 libxml2-utils
-               clang libclang-rt-14-dev hyperfine time python3 make iptables)
+               clang libclang-rt-14-dev hyperfine time python3 make iptables nagios4-core)
 
 # Installs those of the given Debian packages that are not there yet.
 install_missing() {  # install_missing PACKAGE...

@@ -114,7 +114,7 @@ Result<std::optional<FailedRead>> checkResult(TS7Client& client, TraceSink& trac
     text = "SPS " + std::string(trimmed(*libraryText));
   }
   trace.trace("SPS " + std::string(step) + " --> " + text);
-  return std::optional<FailedRead>(FailedRead{std::string(step), std::move(text)});
+  return std::optional<FailedRead>(FailedRead{std::string(step), std::move(text), false});
 }
 
 std::optional<std::string> ipv4Address(std::string_view text) {

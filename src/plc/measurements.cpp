@@ -23,8 +23,9 @@ constexpr ParamChannel kParamChannels[] = {
 
 constexpr std::size_t kDumpedBytes = 40;
 
-Channel channel(std::string name, int64_t value, std::string unit, PrtgForm prtg = {}) {
-  return Channel{std::move(name), value, std::move(unit), std::move(prtg), {}};
+Channel channel(std::string name, int64_t value, std::string unit, PrtgForm prtg = {},
+                ChannelKind kind = ChannelKind::Plain) {
+  return Channel{std::move(name), value, std::move(unit), std::move(prtg), {}, kind};
 }
 
 }  // namespace
@@ -85,12 +86,14 @@ Result<GroupResult> measurePlcStatus(const Session& session) {
       result.Detail = " (" + std::string(trimmed(std::string_view(code.Code, strnlen(code.Code, sizeof code.Code)))) +
                       " V" + std::to_string(code.V1) + "." + std::to_string(code.V2) + "." + std::to_string(code.V3) + ")";
     }
-    session.Out(channel("PLC Status", status, "", {.Unit = {}, .ValueLookup = "velkast.plcstatus"}));
+    session.Out(channel("PLC Status", status, "", {.Unit = {}, .ValueLookup = "velkast.plcstatus"},
+                        ChannelKind::CpuState));
   }
-  session.Out(channel("Connect Time", session.Link.Milliseconds, "mSec", {.Unit = "TimeResponse", .ValueLookup = {}}));
+  session.Out(channel("Connect Time", session.Link.Milliseconds, "mSec", {.Unit = "TimeResponse", .ValueLookup = {}},
+                      ChannelKind::ConnectTime));
   const Result<int32_t> negotiated = client.negotiatedPduLength();
   if (!negotiated) return negotiated.failure();
-  session.Out(channel("Negotiated PDU Length", *negotiated, "Bytes"));
+  session.Out(channel("Negotiated PDU Length", *negotiated, "Bytes", {}, ChannelKind::NegotiatedPdu));
   return result;
 }
 

@@ -73,7 +73,7 @@ std::string itemText(const PlcAddress& address) {
 }
 
 Channel channelOf(const PlcValue& value, Value measured) {
-  return Channel{value.Name, measured, value.Unit, value.Prtg, value.Limits};
+  return Channel{value.Name, measured, value.Unit, value.Prtg, value.Limits, ChannelKind::PlantValue};
 }
 
 // The reads of one run's values: the items, each once, and the answers they got.
@@ -170,7 +170,7 @@ Result<GroupResult> measurePlcValues(const Session& session) {
     result.Failed = true;
   };
   if (lines.empty()) {
-    fail({"PLC Values", "the profile has no value lines (SPS-Value..: )"});
+    fail({"PLC Values", "the profile has no value lines (SPS-Value..: )", true});
     return result;
   }
   // The values the run still has room for, their items (each once), and the requests.
@@ -201,7 +201,7 @@ Result<GroupResult> measurePlcValues(const Session& session) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const ValueLine& line = lines[i];
     if (!line.Value) {
-      fail({"Value line " + std::to_string(line.Number) + " (" + line.Label + ")", line.Problem});
+      fail({"Value line " + std::to_string(line.Number) + " (" + line.Label + ")", line.Problem, true});
       continue;
     }
     if (!itemOf[i]) continue;  // left out
@@ -210,20 +210,22 @@ Result<GroupResult> measurePlcValues(const Session& session) {
       if (const Result<void> read = readNext(session, reads); !read) return read.failure();
     const PlcValue& value = *line.Value;
     if (reads.Refused[item]) {
-      fail({"Value " + value.Name, reads.Refused[item]->Text});
+      fail({"Value " + value.Name, reads.Refused[item]->Text, false});
       continue;
     }
     const Value measured = decodeValue(value.Type, reads.Bytes[item]);
     if (const float* real = std::get_if<float>(&measured); real && !std::isfinite(*real)) {
       fail({"Value " + value.Name, std::string("the PLC holds no number there (") +
-                                       (std::isnan(*real) ? "NaN" : "infinite") + ")"});
+                                       (std::isnan(*real) ? "NaN" : "infinite") + ")",
+            false});
       continue;
     }
     session.Out(channelOf(value, measured));
   }
   if (leftOut > 0)
     fail({"PLC Values", std::to_string(leftOut) + " value" + (leftOut == 1 ? "" : "s") +
-                            " left out: a sensor shows at most " + std::to_string(kMostChannels) + " channels"});
+                            " left out: a sensor shows at most " + std::to_string(kMostChannels) + " channels",
+          true});
   return result;
 }
 

@@ -92,15 +92,36 @@ void MonitorOutput::emit(const std::string& record, platform::DocumentPhase afte
 }
 
 void MonitorOutput::setLastWords(platform::Ending ending, std::string_view text) const {
+  if (dialect_ == Dialect::Nagios) {
+    // Nothing is written before the end: the words are the whole output.
+    const std::string output = plugin_.unknown(text);
+    platform::setLastWords(ending, output_, output, output, "SPS " + std::string(text),
+                           static_cast<int>(PluginState::Unknown));
+    return;
+  }
   platform::setLastWords(ending, output_, earlyErrorRecord(dialect_, text), fatalErrorRecord(dialect_, text),
                          "SPS " + std::string(text), 0);
 }
 
-void MonitorOutput::writeEarlyError(std::string_view text) {
+void MonitorOutput::writeEarlyError(std::string_view text, std::string_view reason) {
+  if (dialect_ == Dialect::Nagios) {
+    state_ = PluginState::Unknown;
+    emit(plugin_.unknown(text, reason), platform::DocumentPhase::Complete);
+    return;
+  }
   emit(earlyErrorRecord(dialect_, text), platform::DocumentPhase::Complete);
 }
 
+void MonitorOutput::writeHelp(std::string_view text) {
+  state_ = PluginState::Ok;
+  emit(std::string(text), platform::DocumentPhase::Complete);
+}
+
 void MonitorOutput::writeHeader() {
+  if (dialect_ == Dialect::Nagios) {
+    phase_ = platform::DocumentPhase::Open;  // opened, but nothing is written before the end
+    return;
+  }
   std::string record;
   if (dialect_ == Dialect::Prtg) {
     addLine(record);
@@ -110,6 +131,10 @@ void MonitorOutput::writeHeader() {
 }
 
 void MonitorOutput::writeReading(const Reading& reading) {
+  if (dialect_ == Dialect::Nagios) {
+    plugin_.add(reading);
+    return;
+  }
   if (const auto* channel = std::get_if<Channel>(&reading))
     writeChannel(*channel);
   else if (const auto* failed = std::get_if<FailedRead>(&reading))
@@ -118,6 +143,10 @@ void MonitorOutput::writeReading(const Reading& reading) {
 
 void MonitorOutput::writeChannel(const Channel& channel) {
   ++channelCount_;
+  if (dialect_ == Dialect::Nagios) {
+    plugin_.add(channel);
+    return;
+  }
   const std::string value = valueText(channel.Value);
   const std::string_view unit = channel.Unit;
   std::string record;
@@ -146,6 +175,7 @@ void MonitorOutput::writeChannel(const Channel& channel) {
       addLine(record);
       break;
     }
+    case Dialect::Nagios: return;  // gathered above
     case Dialect::ConText: {
       const std::string name = oneLine(channel.Name);
       addLine(record, "ConText.", channelKey(name), " ", value, ", <", name, " (", unit.empty() ? "#" : oneLine(unit),
@@ -157,6 +187,7 @@ void MonitorOutput::writeChannel(const Channel& channel) {
 }
 
 void MonitorOutput::writeSummary(std::string_view text) {
+  if (dialect_ == Dialect::Nagios) return;  // the status line sums up the run instead
   std::string record;
   if (dialect_ == Dialect::Prtg) {
     addLine(record);
@@ -167,13 +198,29 @@ void MonitorOutput::writeSummary(std::string_view text) {
   emit(record, phase_);
 }
 
-void MonitorOutput::writeError(std::string_view text) { emit(errorRecord(dialect_, text), phase_); }
+void MonitorOutput::writeError(std::string_view text) {
+  if (dialect_ == Dialect::Nagios) {
+    plugin_.addError(text);
+    return;
+  }
+  emit(errorRecord(dialect_, text), phase_);
+}
 
 void MonitorOutput::writeFatalError(std::string_view text) {
+  if (dialect_ == Dialect::Nagios) {
+    state_ = PluginState::Unknown;
+    emit(plugin_.unknown(text), platform::DocumentPhase::Complete);
+    return;
+  }
   emit(fatalErrorRecord(dialect_, text), platform::DocumentPhase::Complete);
 }
 
 void MonitorOutput::writeFooter() {
+  if (dialect_ == Dialect::Nagios) {
+    const std::string output = plugin_.whole(state_);
+    emit(output, platform::DocumentPhase::Complete);
+    return;
+  }
   std::string record;
   if (dialect_ == Dialect::Prtg) {
     addLine(record);

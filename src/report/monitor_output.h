@@ -1,6 +1,9 @@
 // The monitor document in the run's dialect, written to standard output as
 // the run goes, one write per record: PRTG's EXE/XML, Orion's Message./
-// Statistic. pairs, or ConText. lines. Every line ends with CR LF, and no
+// Statistic. pairs, or ConText. lines. In the Monitoring Plugins' dialect
+// (report/plugin_output.h), whose first line must name the whole run's
+// state, the records are gathered and the output written once, at the end.
+// In the first three every line ends with CR LF, and no
 // text breaks its line: in Orion and ConText a CR or LF inside a text (from
 // the PLC, or from an argument) becomes a blank, in PRTG's XML every control
 // byte does. A record that cannot be written marks the document failed, and
@@ -10,9 +13,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 #include "readings.h"
+#include "report/plugin_output.h"
 #include "run_state.h"
 
 namespace velkast {
@@ -29,6 +34,14 @@ class MonitorOutput {
   platform::DocumentPhase phase() const { return phase_; }
   // Whether a record could not be written.
   bool failed() const { return failed_; }
+  // The exit code of a run whose document ended: 1 when it could not be
+  // written; else 0, or in the plugins' dialect the state of the output.
+  int exitCode() const { return failed_ ? 1 : dialect_ == Dialect::Nagios ? static_cast<int>(state_) : 0; }
+
+  // For the plugins' dialect: the first words of its status line (the
+  // profile's description), and the command line's ranges for channels.
+  void setTitle(std::string title) { plugin_.setTitle(std::move(title)); }
+  void setThresholds(std::vector<Threshold> thresholds) { plugin_.setThresholds(std::move(thresholds)); }
 
   // Hands the platform the words that end the document with the error
   // `text` in this dialect, for when the process must end for `ending`
@@ -37,8 +50,11 @@ class MonitorOutput {
   // and the trace line "SPS " + text. Called again once the dialect is known.
   void setLastWords(platform::Ending ending, std::string_view text) const;
 
-  // A complete error document of its own; the run ends after it.
-  void writeEarlyError(std::string_view text);
+  // A complete error document of its own; the run ends after it. The
+  // plugins' dialect shows `reason` too (the others leave it to standard error).
+  void writeEarlyError(std::string_view text, std::string_view reason = {});
+  // A plugin's usage or version, which it prints on asking, as the whole output.
+  void writeHelp(std::string_view text);
   // Opens the document (a line only in Prtg).
   void writeHeader();
   // A reading: its channel, or the error record of its failed read.
@@ -61,6 +77,8 @@ class MonitorOutput {
 
   platform::FileHandle output_;
   Dialect dialect_ = Dialect::Prtg;
+  PluginOutput plugin_;                        // the plugins' dialect: what the run read so far
+  PluginState state_ = PluginState::Unknown;   // the plugins' dialect: the state of the output written
   platform::DocumentPhase phase_ = platform::DocumentPhase::NotStarted;
   int32_t channelCount_ = 0;  // channels written so far, in every dialect
   bool failed_ = false;

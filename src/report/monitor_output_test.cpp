@@ -19,7 +19,7 @@ std::string document(Dialect dialect, const std::function<void(MonitorOutput&)>&
 }
 
 Channel channel(std::string name, int64_t value, std::string unit, PrtgForm prtg = {}) {
-  return Channel{std::move(name), value, std::move(unit), std::move(prtg), {}};
+  return Channel{std::move(name), value, std::move(unit), std::move(prtg), {}, ChannelKind::Plain};
 }
 
 TEST(MonitorOutput, EarlyErrorDocument) {
@@ -69,7 +69,7 @@ TEST(MonitorOutput, WholeDocumentWithTwoGroups) {
 TEST(MonitorOutput, FailedConnectionDocument) {
   const auto run = [](MonitorOutput& d) {
     d.writeHeader();
-    d.writeReading(FailedRead{"Unit Connection", "SPS Library Error (-1)"});
+    d.writeReading(FailedRead{"Unit Connection", "SPS Library Error (-1)", false});
     d.writeFooter();
   };
   EXPECT_EQ(document(Dialect::Prtg, run),
@@ -193,13 +193,13 @@ TEST(MonitorOutput, PrtgTextsAreEscapedAndTheOtherDialectsKeepTheirBytes) {
 }
 
 TEST(MonitorOutput, ValueChannelsWithFloatAndLimits) {
-  Channel tank{"Tank level", 21.5f, "Percent", {.Unit = "Percent", .ValueLookup = {}}, {}};
+  Channel tank{"Tank level", 21.5f, "Percent", {.Unit = "Percent", .ValueLookup = {}}, {}, ChannelKind::PlantValue};
   tank.Limits.MaxWarning = 90;
   tank.Limits.MaxError = 95;
   tank.Limits.MinError = -0.5;
   const auto run = [&](MonitorOutput& d) {
     d.writeChannel(tank);
-    d.writeChannel(Channel{"Pump", true, "", {}, {}});
+    d.writeChannel(Channel{"Pump", true, "", {}, {}, ChannelKind::Plain});
   };
   EXPECT_EQ(document(Dialect::Prtg, run),
             "\r\n<Result><Channel>Tank level</Channel>\r\n<Unit>Percent</Unit>\r\n<Float>1</Float>\r\n"

@@ -3,37 +3,11 @@
 #include <optional>
 
 #include "platform/platform.h"
+#include "utf8.h"
 
 namespace velkast {
 
 namespace {
-
-// The code point of a valid UTF-8 sequence at the start of `text` (no
-// overlong forms, no surrogates, nothing above U+10FFFF), and its length.
-std::optional<char32_t> utf8Character(std::string_view text, std::size_t& length) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  std::size_t size;
-  char32_t value;
-  char32_t least;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2, value = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3, value = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4, value = lead & 0x07, least = 0x10000;
-  } else {
-    return std::nullopt;
-  }
-  if (text.size() < size) return std::nullopt;
-  for (std::size_t i = 1; i < size; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-    value = value << 6 | (byte(i) & 0x3F);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-  length = size;
-  return value;
-}
 
 // The length of a reference at the start of `text` ("&...;") that names a
 // character XML allows, or 0 when none begins there.

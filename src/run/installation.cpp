@@ -29,10 +29,22 @@ std::array<std::string, 6> candidateSuffixes() {
 }  // namespace
 
 std::optional<Dialect> declaredDialect(const std::string& folder) {
-  const std::pair<const char*, Dialect> markers[] = {
-      {"Velkast.Prtg", Dialect::Prtg}, {"Velkast.Orion", Dialect::Orion}, {"Velkast.ConText", Dialect::ConText}};
+  const std::pair<const char*, Dialect> markers[] = {{"Velkast.Prtg", Dialect::Prtg},
+                                                     {"Velkast.Orion", Dialect::Orion},
+                                                     {"Velkast.ConText", Dialect::ConText},
+                                                     {"Velkast.Nagios", Dialect::Nagios}};
   for (const auto& [name, dialect] : markers)
     if (platform::isRegularFile(folder + platform::pathSeparator() + name)) return dialect;
+  return std::nullopt;
+}
+
+std::optional<Installation> findPluginInstallation(const std::string& startDirectory,
+                                                   const std::string& programDirectory,
+                                                   const std::optional<std::string>& home) {
+  if (home) return Installation{*home, Dialect::Nagios};
+  if (declaredDialect(startDirectory) == Dialect::Nagios) return Installation{startDirectory, Dialect::Nagios};
+  if (platform::isRegularFile(programDirectory + platform::pathSeparator() + "Velkast.Nagios"))
+    return Installation{programDirectory, Dialect::Nagios};
   return std::nullopt;
 }
 

@@ -11,7 +11,8 @@
 namespace velkast {
 
 // The dialect that `folder` declares by holding a regular file Velkast.Prtg,
-// Velkast.Orion or Velkast.ConText; with several, the first of that order.
+// Velkast.Orion, Velkast.ConText or Velkast.Nagios; with several, the first
+// of that order.
 std::optional<Dialect> declaredDialect(const std::string& folder);
 
 // Where a run's installation is, and the dialect it writes.
@@ -25,5 +26,14 @@ struct Installation {
 // (platform::pathFilePath() in the product), in the Prtg dialect. Fails with
 // error 1002, 1003 or 1004, which the run writes in the Prtg dialect.
 Result<Installation> findInstallation(const std::string& startDirectory, const std::string& pathFile);
+
+// The installation of a run in the Monitoring Plugins' dialect, whose monitor
+// starts it in a folder of its own: `home` when the command line names it
+// (--home DIR); else the start folder when it declares that dialect; else
+// the program's own folder when it holds Velkast.Nagios. Nothing when none
+// of them is one.
+std::optional<Installation> findPluginInstallation(const std::string& startDirectory,
+                                                   const std::string& programDirectory,
+                                                   const std::optional<std::string>& home);
 
 }  // namespace velkast

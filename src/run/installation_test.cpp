@@ -61,6 +61,21 @@ TEST(DeclaredDialect, Markers) {
   EXPECT_EQ(declaredDialect(folder.str()), Dialect::Prtg) << "Prtg comes first";
 }
 
+TEST(FindPluginInstallation, HomeThenTheStartFolderThenTheProgramsFolder) {
+  TempFolder root;
+  const std::string start = root.folder("start"), program = root.folder("program");
+  EXPECT_FALSE(findPluginInstallation(start, program, std::nullopt)) << "no marker anywhere";
+  root.file("program/Velkast.Nagios");
+  EXPECT_EQ(findPluginInstallation(start, program, std::nullopt)->HomeDirectory, program);
+  root.file("start/Velkast.Nagios");
+  EXPECT_EQ(findPluginInstallation(start, program, std::nullopt)->HomeDirectory, start);
+  const auto named = findPluginInstallation(start, program, std::string("/named"));
+  EXPECT_EQ(named->HomeDirectory, "/named");
+  EXPECT_EQ(named->Dialect, Dialect::Nagios);
+  root.file("start/Velkast.ConText");
+  EXPECT_EQ(declaredDialect(start), Dialect::ConText) << "the other dialects come first";
+}
+
 TEST(FindInstallation, StartFolderThatDeclaresADialect) {
   Lookup lookup;
   lookup.root.file("start/Velkast.Orion");

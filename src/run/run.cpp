@@ -11,6 +11,7 @@
 #include "report/monitor_output.h"
 #include "report/trace_log.h"
 #include "run/installation.h"
+#include "run/plugin_arguments.h"
 #include "run/profile.h"
 #include "run_state.h"
 #include "trimmed.h"
@@ -112,15 +113,16 @@ void abortRun(Run& run, std::string_view text) {
 
 // The one place where a failure that ends the run becomes output: its reason
 // goes to standard error, and by where the document stands, its text becomes
-// an early error document of its own, the fatal record that closes the open
-// document (abortRun), or, once the document is complete, a trace line alone.
+// an early error document of its own (with the reason, in the plugins'
+// dialect), the fatal record that closes the open document (abortRun), or,
+// once the document is complete, a trace line alone.
 RunEnd endWith(Run& run, const Failure& failure) {
   tellReason(failure);
   switch (run.Document.phase()) {
     case platform::DocumentPhase::NotStarted:
       run.Trace.trace("SPS " + failure.Text);
       run.Trace.close();
-      run.Document.writeEarlyError(failure.Text);
+      run.Document.writeEarlyError(failure.Text, failure.Reason);
       return RunEnd::Early;
     case platform::DocumentPhase::Open:
       abortRun(run, failure.Text);
@@ -148,7 +150,7 @@ Result<void> startClient(Run& run, const RunSetting& setting) {
 
 // The record of a run whose arguments hold none of the groups' switches.
 std::string noMeasurementText() {
-  std::string text = "Error: no measurement asked for: ";
+  std::string text = "no measurement asked for: ";
   for (const Group& group : kGroups) text += std::string(group.Switch) + (&group == std::end(kGroups) - 1 ? "" : ", ");
   return text;
 }
@@ -194,25 +196,89 @@ Result<void> pollPlc(Run& run) {
   }
   if (!asked) {
     // A monitor would show an empty document as a healthy sensor.
-    const std::string text = noMeasurementText();
-    run.Trace.trace("SPS " + text);
-    run.Document.writeError(text);
+    const FailedRead none{"Error", noMeasurementText(), true};
+    run.Trace.trace("SPS " + none.Step + ": " + none.Text);
+    run.Document.writeReading(none);
   }
   return disconnectPlc(run.Client);
 }
 
 // The run's phases in their fixed order, up to the release of the client.
-RunEnd runPhases(Run& run, const std::vector<std::string>& arguments, const RunSetting& setting) {
-  RunState& state = run.State;
-  const Result<Installation> installation = findInstallation(state.StartDirectory, setting.PathFile);
-  if (!installation) return endWith(run, installation.failure());
-  state.HomeDirectory = installation->HomeDirectory;
-  state.Dialect = installation->Dialect;
-  run.Document.setDialect(state.Dialect);
+// What a plugin prints when asked for its usage.
+std::string pluginHelp() {
+  return std::string(kProgramName) + " " + std::string(kVersion) +
+         " - checks a Siemens S7 PLC or LOGO! module for Nagios, Icinga, Checkmk and NSClient++\n" + pluginUsage() +
+         "\n\n"
+         "  PROFILE       the PLC's profile in the installation folder (its own folder, or DIR)\n"
+         "  PduParams     the CPU's PDU limits        Connection  the connection's parameters\n"
+         "  PlcStatus     RUN or STOP, connect time   PlcValues   the profile's values (SPS-Value..: lines)\n"
+         "  Profiler.Prf  write the trace Profiler.Trc in the installation folder\n"
+         "  --home DIR    the installation folder, when it is not the program's own\n"
+         "  -w, --warning 'CHANNEL=RANGE'   -c, --critical 'CHANNEL=RANGE'\n"
+         "                a channel's warning or critical range, e.g. --critical 'Connect Time=500';\n"
+         "                ranges as the Monitoring Plugins write them: 10, 10:, ~:10, 10:20, @10:20\n"
+         "\n"
+         "Exit codes: 0 OK, 1 WARNING (a value beyond a warning limit), 2 CRITICAL (the PLC unreachable,\n"
+         "a read refused, the CPU in STOP, a value beyond an error limit), 3 UNKNOWN (the arguments,\n"
+         "the profile, the installation, the library, the run's time).\n";
+}
+
+// A run in the Monitoring Plugins' dialect: its installation and its
+// options. Nothing when the run is none; an end when its options end it
+// (--help, --version, an option it does not know).
+struct PluginStart {
+  std::optional<RunEnd> End;
+  std::vector<std::string> Arguments;  // the profile and the switches
+};
+
+std::optional<PluginStart> startPlugin(Run& run, const std::vector<std::string>& arguments, const RunSetting& setting) {
+  // A start folder that declares one of the other dialects is theirs, and so
+  // are its arguments, whatever they hold.
+  const std::optional<Dialect> declared = declaredDialect(run.State.StartDirectory);
+  if (declared && *declared != Dialect::Nagios) return std::nullopt;
+  const Result<PluginArguments> plugin = parsePluginArguments(arguments);
+  const std::optional<Installation> installation = findPluginInstallation(
+      run.State.StartDirectory, setting.ProgramFolder, plugin ? plugin->Home : std::nullopt);
+  if (!installation) return std::nullopt;
+  run.State.HomeDirectory = installation->HomeDirectory;
+  run.State.Dialect = Dialect::Nagios;
+  run.Document.setDialect(Dialect::Nagios);
   prepareLastWords(run);
+  PluginStart start;
+  if (!plugin) {
+    start.End = endWith(run, plugin.failure());
+  } else if (plugin->Help || plugin->Version) {
+    run.Document.writeHelp(plugin->Help ? pluginHelp() : std::string(kProgramName) + " " + std::string(kVersion) + "\n");
+    start.End = RunEnd::Early;
+  } else {
+    start.Arguments = plugin->Positional;
+    run.State.ArgumentLine = argumentLine(plugin->Positional);
+    run.State.Thresholds = plugin->Thresholds;
+    run.Document.setThresholds(plugin->Thresholds);
+  }
+  return start;
+}
+
+RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetting& setting) {
+  RunState& state = run.State;
+  std::vector<std::string> arguments = given;
+  if (std::optional<PluginStart> plugin = startPlugin(run, given, setting)) {
+    if (plugin->End) return *plugin->End;
+    arguments = plugin->Arguments;
+  } else {
+    const Result<Installation> installation = findInstallation(state.StartDirectory, setting.PathFile);
+    if (!installation) return endWith(run, installation.failure());
+    state.HomeDirectory = installation->HomeDirectory;
+    state.Dialect = installation->Dialect;
+    run.Document.setDialect(state.Dialect);
+    prepareLastWords(run);
+  }
   const Result<Profile> profile = readProfile(state.HomeDirectory, arguments.empty() ? std::string() : arguments.front());
   if (!profile) return endWith(run, profile.failure());
   state.Profile = *profile;
+  // A plugin's status line begins with the PLC's description (else its address).
+  run.Document.setTitle(state.Profile.Description.empty() ? state.Profile.Address : state.Profile.Description);
+  prepareLastWords(run);
   if (hasSwitch(state.ArgumentLine, kTraceSwitch)) {
     if (const Result<void> opened = run.Trace.open(state.HomeDirectory); !opened)
       return endTraceFailed(run, opened.failure());
@@ -235,10 +301,10 @@ int finish(const Run& run, RunEnd end) {
   const bool traced = hasSwitch(run.State.ArgumentLine, kTraceSwitch);
   // An untraced run ends a second after its document, as monitors that start
   // it have long been used to; a traced one is looked at by a person, who
-  // need not wait.
-  if (end == RunEnd::TraceFailed || (end == RunEnd::Normal && !traced))
+  // need not wait, and a plugin's monitor waits for no one.
+  if (run.State.Dialect != Dialect::Nagios && (end == RunEnd::TraceFailed || (end == RunEnd::Normal && !traced)))
     platform::sleepMilliseconds(kFinalWaitMilliseconds);
-  return run.Document.failed() ? 1 : 0;
+  return run.Document.exitCode();
 }
 
 }  // namespace

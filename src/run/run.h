@@ -13,6 +13,7 @@ struct RunSetting {
   std::string PathFile;       // the PRTG path file
   std::string LibraryFolder;  // where the S7 library is looked for first
   std::string LibraryFile;    // the S7 library's file name
+  std::string ProgramFolder;  // the program's own folder: a plugin's installation when it holds Velkast.Nagios
 };
 
 // One whole run over `arguments` (the command line without the program name):

@@ -1,0 +1,124 @@
+#include "run/plugin_arguments.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "trimmed.h"
+
+namespace velkast {
+
+namespace {
+
+std::optional<double> parseNumber(std::string_view text) {
+  if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+Failure usageFailure(std::string text) { return Failure{std::move(text), pluginUsage()}; }
+
+// The value of an option given as "--name=VALUE" or as "--name VALUE" (or -n VALUE).
+struct OptionValue {
+  bool Matched = false;
+  std::optional<std::string> Value;
+};
+
+OptionValue optionValue(const std::vector<std::string>& arguments, std::size_t& i, std::string_view shortName,
+                        std::string_view longName) {
+  const std::string& word = arguments[i];
+  if (!longName.empty() && word.starts_with(std::string(longName) + "="))
+    return {true, word.substr(longName.size() + 1)};
+  if (word != longName && (shortName.empty() || word != shortName)) return {};
+  if (i + 1 >= arguments.size()) return {true, std::nullopt};
+  return {true, arguments[++i]};
+}
+
+}  // namespace
+
+std::string pluginUsage() {
+  return "Usage: velkast [--home DIR] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']... "
+         "PROFILE [PduParams] [Connection] [PlcStatus] [PlcValues] [Profiler.Prf]";
+}
+
+std::optional<Range> parseRange(std::string_view text) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  Range range;
+  if (text.starts_with('@')) {
+    range.Inside = true;
+    text.remove_prefix(1);
+  }
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) {
+    const auto end = parseNumber(text);
+    if (!end) return std::nullopt;
+    range.End = *end;
+  } else {
+    const std::string_view start = text.substr(0, colon), end = text.substr(colon + 1);
+    if (start == "~") {
+      range.Start = -kInfinity;
+    } else {
+      const auto value = parseNumber(start);  // "start:" takes a start
+      if (!value) return std::nullopt;
+      range.Start = *value;
+    }
+    if (end.empty()) {
+      range.End = kInfinity;
+    } else {
+      const auto value = parseNumber(end);
+      if (!value) return std::nullopt;
+      range.End = *value;
+    }
+  }
+  if (range.Start > range.End) return std::nullopt;
+  return range;
+}
+
+Result<PluginArguments> parsePluginArguments(const std::vector<std::string>& arguments) {
+  PluginArguments parsed;
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    parsed.Help = true;
+    return parsed;
+  }
+  if (arguments.size() == 1 && (arguments[0] == "--version" || arguments[0] == "-V")) {
+    parsed.Version = true;
+    return parsed;
+  }
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (const OptionValue home = optionValue(arguments, i, "", "--home"); home.Matched) {
+      if (!home.Value || home.Value->empty()) return usageFailure("--home needs a folder");
+      parsed.Home = *home.Value;
+      continue;
+    }
+    const OptionValue warning = optionValue(arguments, i, "-w", "--warning");
+    const OptionValue critical = warning.Matched ? OptionValue{} : optionValue(arguments, i, "-c", "--critical");
+    if (warning.Matched || critical.Matched) {
+      const std::string name = warning.Matched ? "--warning" : "--critical";
+      const std::optional<std::string>& value = warning.Matched ? warning.Value : critical.Value;
+      const std::size_t equals = value ? value->rfind('=') : std::string::npos;
+      if (equals == std::string::npos) return usageFailure(name + " needs CHANNEL=RANGE");
+      const std::string channel(trimmed(std::string_view(*value).substr(0, equals)));
+      const std::string rangeText(trimmed(std::string_view(*value).substr(equals + 1)));
+      const auto range = parseRange(rangeText);
+      if (channel.empty() || !range) return usageFailure(name + " " + *value + " holds no channel and range");
+      auto threshold = std::find_if(parsed.Thresholds.begin(), parsed.Thresholds.end(),
+                                    [&](const Threshold& t) { return t.Channel == channel; });
+      if (threshold == parsed.Thresholds.end()) {
+        parsed.Thresholds.push_back(Threshold{channel, {}, {}});
+        threshold = parsed.Thresholds.end() - 1;
+      }
+      (warning.Matched ? threshold->Warning : threshold->Critical) = *range;
+      continue;
+    }
+    if (word.size() > 1 && word.front() == '-') return usageFailure("unknown option " + word);
+    parsed.Positional.push_back(word);
+  }
+  return parsed;
+}
+
+}  // namespace velkast

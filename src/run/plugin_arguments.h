@@ -1,0 +1,41 @@
+// The command line of a run in the Monitoring Plugins' dialect (Nagios,
+// Icinga, Checkmk, NSClient++): the options of a plugin, then, as in every
+// dialect, the profile and the groups' switches.
+//
+//   velkast [--home DIR] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']...
+//           PROFILE [PduParams] [Connection] [PlcStatus] [PlcValues] [Profiler.Prf]
+//   velkast --help | --version
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "readings.h"
+#include "result.h"
+
+namespace velkast {
+
+struct PluginArguments {
+  std::vector<std::string> Positional;  // the profile and the switches, in their order
+  std::optional<std::string> Home;      // --home DIR: the installation, named outright
+  std::vector<Threshold> Thresholds;    // by channel, in the order first named
+  bool Help = false;                    // --help (or -h) alone
+  bool Version = false;                 // --version (or -V) alone
+};
+
+// Reads the options from `arguments` wherever they stand; the other
+// arguments are positional. Fails on an unknown option, an option without
+// its value, or a range that is none, with the usage as the reason.
+Result<PluginArguments> parsePluginArguments(const std::vector<std::string>& arguments);
+
+// A range in the Monitoring Plugins' syntax: "10" (0 to 10), "10:" (10 and
+// up), "~:10" (up to 10), "10:20", and any of them led by "@" (alert inside).
+// Nothing for any other text.
+std::optional<Range> parseRange(std::string_view text);
+
+// The usage line of the plugin.
+std::string pluginUsage();
+
+}  // namespace velkast

@@ -1,0 +1,74 @@
+#include "run/plugin_arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace velkast {
+namespace {
+
+TEST(ParseRange, TheGuidelinesForms) {
+  const double inf = INFINITY;
+  const struct {
+    std::string_view text;
+    Range range;
+  } cases[] = {
+      {"10", {0, 10, false}},     {"10:", {10, inf, false}},  {"~:10", {-inf, 10, false}},
+      {"10:20", {10, 20, false}}, {"@10:20", {10, 20, true}}, {"-5.5:0.25", {-5.5, 0.25, false}},
+      {"+3", {0, 3, false}},
+  };
+  for (const auto& c : cases) {
+    const auto range = parseRange(c.text);
+    ASSERT_TRUE(range) << c.text;
+    EXPECT_EQ(range->Start, c.range.Start) << c.text;
+    EXPECT_EQ(range->End, c.range.End) << c.text;
+    EXPECT_EQ(range->Inside, c.range.Inside) << c.text;
+  }
+  for (const std::string_view text : {"", "x", "10:5", "1e999", ":", ":10", "@", "~", "10:x", "nan"})
+    EXPECT_FALSE(parseRange(text)) << text;
+  EXPECT_TRUE(parseRange("10")->alerts(11));
+  EXPECT_TRUE(parseRange("10")->alerts(-1));
+  EXPECT_FALSE(parseRange("10")->alerts(10));
+  EXPECT_TRUE(parseRange("@10:20")->alerts(15));
+  EXPECT_FALSE(parseRange("~:10")->alerts(-1e9));
+}
+
+TEST(ParsePluginArguments, OptionsAnywhereAndTheRestInOrder) {
+  const auto parsed = parsePluginArguments({"-w", "Connect Time=100", "Plant.prf", "--home=/etc/velkast", "PlcStatus",
+                                            "--critical", " Connect Time = 500 ", "-c", "Tank=@0:10", "Profiler.Prf"});
+  ASSERT_TRUE(parsed) << parsed.failure().Text;
+  EXPECT_EQ(parsed->Positional, (std::vector<std::string>{"Plant.prf", "PlcStatus", "Profiler.Prf"}));
+  EXPECT_EQ(parsed->Home, "/etc/velkast");
+  ASSERT_EQ(parsed->Thresholds.size(), 2u);
+  EXPECT_EQ(parsed->Thresholds[0].Channel, "Connect Time");
+  EXPECT_EQ(parsed->Thresholds[0].Warning->End, 100);
+  EXPECT_EQ(parsed->Thresholds[0].Critical->End, 500);
+  EXPECT_EQ(parsed->Thresholds[1].Channel, "Tank");
+  EXPECT_FALSE(parsed->Thresholds[1].Warning);
+  EXPECT_TRUE(parsed->Thresholds[1].Critical->Inside);
+  EXPECT_FALSE(parsed->Help);
+}
+
+TEST(ParsePluginArguments, HelpVersionAndMistakes) {
+  EXPECT_TRUE(parsePluginArguments({"--help"})->Help);
+  EXPECT_TRUE(parsePluginArguments({"-h"})->Help);
+  EXPECT_TRUE(parsePluginArguments({"--version"})->Version);
+  const std::pair<std::vector<std::string>, std::string> mistakes[] = {
+      {{"P.prf", "--help"}, "unknown option --help"},
+      {{"P.prf", "-x"}, "unknown option -x"},
+      {{"--home"}, "--home needs a folder"},
+      {{"-w"}, "--warning needs CHANNEL=RANGE"},
+      {{"-c", "Connect Time"}, "--critical needs CHANNEL=RANGE"},
+      {{"-c", "Connect Time=abc"}, "--critical Connect Time=abc holds no channel and range"},
+      {{"-w", "=10"}, "--warning =10 holds no channel and range"},
+  };
+  for (const auto& [arguments, text] : mistakes) {
+    const auto parsed = parsePluginArguments(arguments);
+    ASSERT_FALSE(parsed) << text;
+    EXPECT_EQ(parsed.failure().Text, text);
+    EXPECT_EQ(parsed.failure().Reason, pluginUsage());
+  }
+}
+
+}  // namespace
+}  // namespace velkast

@@ -1,0 +1,233 @@
+// The Monitoring Plugins' dialect (Nagios, Icinga, Checkmk, NSClient++): its
+// states and exit codes, its first line and performance data (read by the
+// guidelines' grammar, tests/support/perfdata.h), its long output, its
+// installation in the program's own folder or named by --home, --help and
+// --version, a fault and the deadline, and its 8 KB.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "product.h"
+#include "support/documents.h"
+#include "support/loopback.h"
+#include "support/perfdata.h"
+#include "support/temp_folder.h"
+
+namespace velkast::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string profileWith(const std::string& address, const std::vector<std::string>& values = {},
+                        const std::string& description = "Press 3") {
+  std::string text = profileText({.Address = address, .Description = description});
+  for (const auto& value : values) text += "SPS-Value..: " + value + "\r\n";
+  return text;
+}
+
+// A plugin's output cut into its first line (before " | "), its performance
+// data, and its long output's lines.
+struct PluginRun {
+  RunResult Result;
+  std::string Status;
+  std::string PerfData;
+  std::vector<std::string> Lines;
+
+  explicit PluginRun(RunResult result) : Result(std::move(result)) {
+    const std::string& out = Result.Out;
+    const std::size_t firstEnd = out.find('\n');
+    const std::string first = out.substr(0, firstEnd);
+    const std::size_t bar = first.find(" | ");
+    Status = first.substr(0, bar);
+    if (bar != std::string::npos) PerfData = first.substr(bar + 3);
+    for (std::size_t start = firstEnd + 1, end; firstEnd != std::string::npos && start < out.size(); start = end + 1) {
+      end = out.find('\n', start);
+      if (end == std::string::npos) end = out.size();
+      Lines.push_back(out.substr(start, end - start));
+    }
+  }
+  std::vector<PerfDatum> perfData() const {
+    std::string error;
+    const auto data = parsePerfData(PerfData, error);
+    EXPECT_TRUE(data) << error;
+    return data.value_or(std::vector<PerfDatum>{});
+  }
+};
+
+struct Plugin : ::testing::Test {
+  TempFolder temp;
+  std::unique_ptr<Installation> installation;
+
+  Installation& install(LibraryKind library = LibraryKind::Real, bool marker = true) {
+    fs::remove_all(temp.path / "install");
+    installation = std::make_unique<Installation>(temp.path / "install", library);
+    if (marker) installation->file("Velkast.Nagios", "");
+    return *installation;
+  }
+  PluginRun run(const std::vector<std::string>& arguments, const std::string& script = {}) {
+    return PluginRun(installation->runWith({.Arguments = arguments, .Script = script}));
+  }
+};
+
+TEST_F(Plugin, EachStateWithItsExitCode) {
+  const std::string stopped = setting().address(loopback::kFirstOwnPeer + 5);
+  BackgroundProgram stoppedPlc({setting().PlcSim, stopped, "120", "stop"});
+  const struct {
+    std::string label, address;
+    std::vector<std::string> values;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string status;
+  } cases[] = {
+      {"RUN", setting().Plc, {}, {"P.prf", "PduParams", "PlcStatus"}, 0, "S7 OK - Press 3: RUN, connected in "},
+      {"STOP", stopped, {}, {"P.prf", "PlcStatus"}, 2, "S7 CRITICAL - Press 3: CPU in STOP"},
+      {"no PLC", setting().address(loopback::kNoPlc), {}, {"P.prf", "PlcStatus"}, 2,
+       "S7 CRITICAL - Press 3: Unit Connection: SPS "},
+      {"warning limit", setting().Plc, {"Tank level; DB10.DBD4; REAL; Percent; ; ; 20; 95"}, {"P.prf", "PlcValues"}, 1,
+       "S7 WARNING - Press 3: Tank level 21.5 outside its warning range ~:20"},
+      {"error limit", setting().Plc, {"Tank level; DB10.DBD4; REAL; Percent; 22; 25"}, {"P.prf", "PlcValues"}, 2,
+       "S7 CRITICAL - Press 3: Tank level 21.5 outside its critical range 22:"},
+      {"refused value", setting().Plc, {"Far; DB10.DBW200; WORD"}, {"P.prf", "PlcValues"}, 2,
+       "S7 CRITICAL - Press 3: Value Far: SPS CPU : Address out of range"},
+      {"bad value line", setting().Plc, {"Tank level; DB10.DBD4; REAL", "Odd; MW20; FLOAT"}, {"P.prf", "PlcValues"}, 3,
+       "S7 UNKNOWN - Press 3: Value line 6 (Odd): TYPE FLOAT is no known type"},
+      {"command-line range", setting().Plc, {}, {"P.prf", "PlcStatus", "-w", "Negotiated PDU Length=500:"}, 1,
+       "S7 WARNING - Press 3: Negotiated PDU Length 480 outside its warning range 500:"},
+      {"range of no channel", setting().Plc, {}, {"P.prf", "PlcStatus", "--critical=Conect Time=500"}, 3,
+       "S7 UNKNOWN - Press 3: no channel Conect Time to hold to its range"},
+      {"missing profile", setting().Plc, {}, {"Missing.prf", "PlcStatus"}, 3, "S7 UNKNOWN - Error 1006: Profile "},
+      {"no group", setting().Plc, {}, {"P.prf"}, 3,
+       "S7 UNKNOWN - Press 3: Error: no measurement asked for: PduParams, Connection, PlcStatus, PlcValues"},
+      {"unknown option", setting().Plc, {}, {"P.prf", "--verbose"}, 3, "S7 UNKNOWN - unknown option --verbose"},
+  };
+  for (const auto& c : cases) {
+    install().file("P.prf", profileWith(c.address, c.values));
+    const PluginRun plugin = run(c.arguments);
+    EXPECT_EQ(plugin.Result.ExitCode, c.exitCode) << c.label << ": " << plugin.Result.summary();
+    EXPECT_TRUE(plugin.Status.starts_with(c.status)) << c.label << ": " << plugin.Status;
+    EXPECT_LT(plugin.Result.Seconds, 10) << c.label << ": no final wait";
+    plugin.perfData();
+  }
+  install().file("P.prf", profileWith(setting().Plc));
+  const PluginRun usage = run({"P.prf", "--verbose"});
+  ASSERT_FALSE(usage.Lines.empty());
+  EXPECT_TRUE(usage.Lines[0].starts_with("Usage: velkast ")) << usage.Lines[0];
+}
+
+TEST_F(Plugin, PerformanceDataByTheGuidelinesGrammar) {
+  install().file("P.prf", profileWith(setting().Plc, {"Tank level; DB10.DBD4; REAL; Percent; 10; 15; 90; 95",
+                                                      "Bob's = speed; MW20; INT; rpm", "Tenth; DB10.DBD16; REAL; s",
+                                                      "Pump running; DB10.DBX0.1; BOOL", "Delay; DB10.DBD24; TIME"}));
+  const PluginRun plugin = run({"P.prf", "PduParams", "Connection", "PlcStatus", "PlcValues"});
+  EXPECT_EQ(plugin.Result.ExitCode, 0) << plugin.Status;
+  const std::vector<PerfDatum> data = plugin.perfData();
+  ASSERT_EQ(data.size(), 4u + 9 + 3 + 5) << plugin.PerfData;
+  const auto find = [&](const std::string& label) {
+    for (const auto& datum : data)
+      if (datum.Label == label) return datum;
+    ADD_FAILURE() << "no " << label << " in " << plugin.PerfData;
+    return PerfDatum{};
+  };
+  const std::tuple<std::string, std::string, std::string> units[] = {
+      {"Max PDU Length", "2048", "B"},  {"Max MPI Rate", "12000", ""},      {"Client Ping TimeOut", "750", "ms"},
+      {"Max Connections", "1024", ""},  {"Tank level", "21.5", "%"},        {"Bob's _ speed", "1500", ""},
+      {"Tenth", "0.1", "s"},            {"Pump running", "1", ""},          {"Delay", "-2500", "ms"},
+      {"PLC Status", "8", ""},
+  };
+  for (const auto& [label, value, unit] : units) {
+    const PerfDatum datum = find(label);
+    EXPECT_EQ(datum.Value, value) << label;
+    EXPECT_EQ(datum.Unit, unit) << label << ": units the guidelines know, none made up (K-Bps, rpm)";
+  }
+  EXPECT_EQ(find("Tank level").Warning, "15:90");
+  EXPECT_EQ(find("Tank level").Critical, "10:95");
+}
+
+TEST_F(Plugin, LongOutputAndCleanLines) {
+  install().file("P.prf", profileWith(setting().Plc, {"Level | top; DB10.DBD4; REAL; Percent", "Far; DB10.DBW200; WORD"},
+                                      "Halle S\xFC" "d"));
+  const PluginRun plugin = run({"P.prf", "PlcStatus", "PlcValues"});
+  const std::string& out = plugin.Result.Out;
+  EXPECT_EQ(out.find('\r'), std::string::npos) << "LF line ends";
+  EXPECT_TRUE(out.ends_with("\n"));
+  EXPECT_EQ(std::count(out.begin(), out.end(), '|'), 1) << "only the first line's bar: " << out;
+  for (const char c : out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << "no control bytes";
+  EXPECT_TRUE(plugin.Status.starts_with("S7 CRITICAL - Halle S\xC3\xBC" "d: Value Far: SPS CPU : Address out of range"))
+      << "UTF-8, from the profile's ANSI: " << plugin.Status;
+  const std::vector<std::string> expected = {"PLC Status: RUN", "Connect Time: (ms)", "Negotiated PDU Length: 480 Bytes",
+                                             "Level / top: 21.5 Percent", "Value Far: SPS CPU : Address out of range"};
+  std::vector<std::string> lines = plugin.Lines;
+  ASSERT_EQ(lines.size(), expected.size()) << out;
+  EXPECT_TRUE(lines[1].starts_with("Connect Time: ") && lines[1].ends_with(" mSec")) << lines[1];
+  lines[1] = "Connect Time: (ms)";
+  EXPECT_EQ(lines, expected);
+}
+
+TEST_F(Plugin, TheProgramsOwnFolderOrTheOneHomeNames) {
+  // Nagios starts its plugins in a folder of its own.
+  const std::string elsewhere = temp.folder("nagios-working-folder");
+  install().file("P.prf", profileWith(setting().Plc));
+  RunResult result = installation->runWith({.Arguments = {"P.prf", "PlcStatus"}, .Directory = elsewhere});
+  EXPECT_EQ(result.ExitCode, 0) << result.summary();
+  EXPECT_TRUE(result.Out.starts_with("S7 OK - Press 3: RUN")) << result.Out;
+  // A folder of profiles named outright, beside a program folder without a marker.
+  install(LibraryKind::Real, false);
+  const std::string home = temp.folder("profiles");
+  std::ofstream(fs::path(home) / "P.prf", std::ios::binary) << profileWith(setting().Plc, {}, "From home");
+  const std::string homeArgument = setting().Separator == '/' ? home : "Z:" + home;
+  result = installation->runWith({.Arguments = {"--home", homeArgument, "P.prf", "PlcStatus"}, .Directory = elsewhere});
+  EXPECT_EQ(result.ExitCode, 0) << result.summary();
+  EXPECT_TRUE(result.Out.starts_with("S7 OK - From home: RUN")) << result.Out;
+  // Without a marker nor --home, the lookup is the one of the other monitors (PRTG's path file).
+  result = installation->runWith({.Arguments = {"P.prf", "PlcStatus"}, .Directory = elsewhere});
+  EXPECT_TRUE(result.Out.starts_with("<Prtg>")) << result.Out;
+}
+
+TEST_F(Plugin, HelpAndVersionAlone) {
+  install();
+  const PluginRun help = run({"--help"});
+  EXPECT_EQ(help.Result.ExitCode, 0);
+  EXPECT_NE(help.Result.Out.find("Usage: velkast [--home DIR]"), std::string::npos) << help.Result.Out;
+  EXPECT_NE(help.Result.Out.find("Exit codes: 0 OK"), std::string::npos);
+  const PluginRun version = run({"--version"});
+  EXPECT_EQ(version.Result.ExitCode, 0);
+  EXPECT_EQ(version.Result.Out, "Velkast 3.2\n");
+  // Beside other arguments they are no such option.
+  EXPECT_EQ(run({"P.prf", "--help"}).Result.ExitCode, 3);
+}
+
+TEST_F(Plugin, FaultAndDeadlineAreUnknown) {
+  install(LibraryKind::StandIn).file("K.prf", profileWith("10.1.2.3", {}, "Kiln"));
+  const PluginRun fault = run({"K.prf", "PduParams"}, "Cli_GetCpInfo fault=1\n");
+  EXPECT_EQ(fault.Result.ExitCode, 3) << fault.Result.summary();
+  EXPECT_EQ(fault.Status, "S7 UNKNOWN - Kiln: SPS Library fault in Cli_GetCpInfo");
+  const PluginRun abort = run({"K.prf", "PduParams"}, "Cli_GetCpInfo abort=1\n");
+  EXPECT_EQ(abort.Result.ExitCode, 3) << abort.Result.summary();
+  EXPECT_EQ(abort.Result.Out, "S7 UNKNOWN - Kiln: SPS Library fault in Cli_GetCpInfo\n");
+  const PluginRun late = run({"K.prf", "PduParams", "Connection"}, "Cli_GetParam delay=45000\n");
+  EXPECT_EQ(late.Result.ExitCode, 3) << late.Result.summary();
+  EXPECT_EQ(late.Result.Out, "S7 UNKNOWN - Kiln: Error 1010: Run time exceeded 30 s...\n");
+  EXPECT_GE(late.Result.Seconds, 29.5);
+  EXPECT_LT(late.Result.Seconds, 40);
+}
+
+// Nagios 4 cuts a plugin's output at 8 KB: the long output gives way, the
+// first line and its performance data stay whole.
+TEST_F(Plugin, OutputStaysUnderEightKilobytes) {
+  std::vector<std::string> values;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "Value number " + std::to_string(i) + " of a long list of the plant's own values here";
+    values.push_back(name + "; DB1.DBB" + std::to_string(i) + "; BYTE");
+  }
+  for (int i = 0; i < 80; ++i) values.push_back("; DB1.DBQ" + std::to_string(i) + "; BYTE; a line that cannot be read");
+  install().file("P.prf", profileWith(setting().Plc, values));
+  const PluginRun plugin = run({"P.prf", "PduParams", "Connection", "PlcValues"});
+  EXPECT_LT(plugin.Result.Out.size(), 8192u);
+  EXPECT_EQ(plugin.perfData().size(), 50u) << "every channel's performance data";
+  ASSERT_FALSE(plugin.Lines.empty());
+  EXPECT_TRUE(plugin.Lines.back().starts_with("(") && plugin.Lines.back().ends_with(" more lines left out)"))
+      << plugin.Lines.back();
+}
+
+}  // namespace
+}  // namespace velkast::testing
