@@ -137,6 +137,8 @@ const Fault kFaults[] = {
     {"szl-length-3", "CP Info", 13, kBadPdu},
     {"szl-length-4", "CP Info", 14, kBadPdu},
     {"szl-length-5", "CP Info", 15, kBadPdu},
+    // A PLC that sends each answer byte by byte: slow, but every channel is read.
+    {"trickle", nullptr, 16},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, FaultTest, ::testing::ValuesIn(kFaults),

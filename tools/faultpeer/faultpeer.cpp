@@ -29,6 +29,8 @@
 //   values-overlong  answers a read of values with its first item's data
 //              length as 8191 bytes, far more than the answer holds and the
 //              item asked for
+//   trickle    answers as a PLC does, but sends each answer one byte at a
+//              time, 2 ms apart, each byte in a segment of its own
 //
 //   faultpeer ADDRESS MODE SECONDS [BACKEND]
 // Prints one line when it listens; stops after SECONDS, or on SIGTERM/SIGINT.
@@ -192,6 +194,18 @@ std::vector<uint8_t> dataFragment(std::size_t payload, bool last, uint8_t fill) 
 // Waits `ms` unless the client speaks or leaves first; false when it did, or when stopping.
 bool quietFor(int fd, int ms) { return !readable(fd, ms) && !stopping; }
 
+// Sends the bytes one at a time, `ms` apart, each in a segment of its own;
+// false when the client spoke or left meanwhile, or when stopping.
+bool trickle(int fd, const std::vector<uint8_t>& bytes, int ms) {
+  const int yes = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0 && !quietFor(fd, ms)) return false;
+    if (send(fd, &bytes[i], 1, MSG_NOSIGNAL) != 1) return false;
+  }
+  return true;
+}
+
 void resetAndClose(int fd) {
   const linger hard{1, 0};
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -283,6 +297,10 @@ void serve(int client, const std::string& mode, const std::string& backend) {
       answer[2] = static_cast<uint8_t>(answer.size() >> 8);
       answer[3] = static_cast<uint8_t>(answer.size());
     }
+    if (mode == "trickle") {
+      if (!trickle(client, answer, 2)) break;
+      continue;
+    }
     writeAll(client, answer);
   }
   close(server);
@@ -303,7 +321,7 @@ int main(int argc, char** argv) {
                                "truncated",     "oversized",    "fragments",    "szl-slices",      "junk-at-connect",
                                "junk-at-disconnect", "slow-fragments", "szl-length-0", "szl-length-1", "szl-length-2",
                                "szl-length-3",  "szl-length-4", "szl-length-5", "szl-length-6",    "szl-length-7",
-                               "status-length-11", "order-code-length-29", "values-overlong"};
+                               "status-length-11", "order-code-length-29", "values-overlong", "trickle"};
   if (std::find(std::begin(modes), std::end(modes), mode) == std::end(modes) || seconds <= 0) {
     std::fprintf(stderr, "faultpeer: unknown mode %s or run time %s\n", mode.c_str(), argv[3]);
     return 2;
