@@ -148,6 +148,27 @@ INSTANTIATE_TEST_SUITE_P(Modes, FaultTest, ::testing::ValuesIn(kFaults),
                            return name;
                          });
 
+// A PLC that sends each answer a byte at a time: the run waits for every
+// byte, but never by waking for nothing; its CPU stays within a few times a
+// normal run's (a loose bound: a wait that spun would cost a hundred times).
+TEST(Trickle, AnswerByteByByteCostsAFewNormalRunsOfCpu) {
+  const TempFolder temp;
+  const std::string address = setting().address(loopback::kFirstFaultPeer + 17);
+  BackgroundProgram peer({setting().FaultPeer, address, "trickle", "120", setting().Plc});
+  Installation installation(temp.path / "install", LibraryKind::Real);
+  installation.file("Velkast.ConText", "");
+  const auto cpu = [&](const std::string& plc) {
+    installation.file("F.prf", profileText({.Address = plc, .Description = "F"}));
+    const RunResult result = installation.run({"F.prf", "PduParams", "Connection", "Profiler.Prf"});
+    EXPECT_TRUE(result.Out.ends_with("# (SPS) F: Connection-Parameter(s)\r\n\r\n")) << plc << "\n" << result.Out;
+    return result;
+  };
+  const RunResult normal = cpu(setting().Plc), trickled = cpu(address);
+  std::printf("[ trickle  ] normal %.3f s, %.1f ms CPU; byte by byte %.3f s, %.1f ms CPU\n", normal.Seconds,
+              normal.CpuSeconds * 1e3, trickled.Seconds, trickled.CpuSeconds * 1e3);
+  EXPECT_LT(trickled.CpuSeconds, 10 * normal.CpuSeconds + 0.05);
+}
+
 // A network namespace of the test's own with loopback up, left again when destroyed.
 class OwnNetwork {
  public:

@@ -322,6 +322,8 @@ RunResult RunningProduct::finish() {
   if (!ended) wait4(Pid, &status, 0, &usage);
   result.Out.erase(0, std::min(prefilled_, result.Out.size()));  // the reader's own bytes, ahead of the run's
   result.PeakKiB = usage.ru_maxrss;
+  result.CpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   Pid = -1;
   result.Seconds = secondsNow() - started_;
   result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

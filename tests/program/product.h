@@ -52,6 +52,7 @@ struct RunResult {
   int ExitCode = -1;  // 128 + the signal when a signal ended it
   double Seconds = 0;
   long PeakKiB = 0;  // the most memory the run held at once (its runner's, under Wine)
+  double CpuSeconds = 0;  // user and system time of the run (its runner's, under Wine)
   // The exit code, the time and standard error, for a failure message.
   std::string summary() const;
 };

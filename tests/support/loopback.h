@@ -9,7 +9,8 @@
 //   .2         the suite's simulated PLC (the plcsim fixture of tests/CMakeLists.txt)
 //   .9         the load test's PLC for runs in a row
 //   .10 - .59  the load test's fifty PLCs at once
-//   .60 - .99  fault peers, one per fault mode (kFirstFaultPeer + the mode's index)
+//   .60 - .99  fault peers, one per fault mode (kFirstFaultPeer + the mode's index),
+//              and .77 the trickle test's own
 //   .100-.119  peers of the program tests that need one of their own:
 //              .100 silent peer and ICMP, .101 plcsim in STOP, .102 plcsim granting a PDU of 240,
 //              .103-.104 the Nagios consumer test's PLCs in RUN and STOP, .105 plcsim in STOP
