@@ -51,4 +51,9 @@ if(WIN32)
 else()
   find_package(Threads REQUIRED)
   target_link_libraries(snap7 PRIVATE Threads::Threads)
+  if(VELKAST_STATIC_RUNTIME)
+    # Its C++ runtime inside and hidden, so that a program that loads it
+    # loads no libstdc++ for it; the unwinder stays shared, as in velkast.
+    target_link_options(snap7 PRIVATE -static-libstdc++ -Wl,--gc-sections -Wl,--exclude-libs,ALL)
+  endif()
 endif()
