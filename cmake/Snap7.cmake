@@ -13,8 +13,9 @@ file(GLOB snap7_patches CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/patches/snap7/*.p
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/scripts/fetch-snap7" ${snap7_patches})
 
+set(SNAP7_LEAVE_OUT "" CACHE STRING "Patches of patches/snap7 (file names) the library is built without")
 execute_process(
-  COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/fetch-snap7" "${SNAP7_DIR}"
+  COMMAND bash "${CMAKE_SOURCE_DIR}/scripts/fetch-snap7" "${SNAP7_DIR}" ${SNAP7_LEAVE_OUT}
   RESULT_VARIABLE snap7_fetch_result)
 if(NOT snap7_fetch_result EQUAL 0)
   message(FATAL_ERROR "Snap7 sources could not be fetched, failed their integrity check or a patch "
