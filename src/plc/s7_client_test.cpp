@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "report/format.h"
-
 namespace velkast {
 namespace {
+
+// A date-time value from its day number (days since 30.12.1899) and time of day.
+double dayAndTime(int day, int hour, int minute, int second) {
+  return day + (hour * 3600 + minute * 60 + second) / 86400.0;
+}
 
 snap7::DateTime record(int year, int month, int day, int hour, int minute, int second) {
   snap7::DateTime r;
@@ -19,11 +22,11 @@ snap7::DateTime record(int year, int month, int day, int hour, int minute, int s
 }
 
 TEST(PlcDateTime, ValidRecordsGiveTheirDateAndTime) {
-  EXPECT_EQ(formatDateTime(plcDateTimeValue(record(2022, 1, 18, 13, 5, 9))), "18.01.22 13:05:09");
-  EXPECT_EQ(formatDateTime(plcDateTimeValue(record(2024, 2, 29, 23, 59, 59))), "29.02.24 23:59:59");
+  EXPECT_NEAR(plcDateTimeValue(record(2022, 1, 18, 13, 5, 9)), dayAndTime(44579, 13, 5, 9), 1e-9);
+  EXPECT_NEAR(plcDateTimeValue(record(2024, 2, 29, 23, 59, 59)), dayAndTime(45351, 23, 59, 59), 1e-9);
   EXPECT_DOUBLE_EQ(plcDateTimeValue(record(1899, 12, 30, 0, 0, 0)), 0.0);
   EXPECT_DOUBLE_EQ(plcDateTimeValue(record(1900, 1, 1, 12, 0, 0)), 2.5);
-  EXPECT_EQ(formatDateTime(plcDateTimeValue(record(9999, 12, 31, 0, 0, 0))), "31.12.99 00:00:00");
+  EXPECT_DOUBLE_EQ(plcDateTimeValue(record(9999, 12, 31, 0, 0, 0)), 2958465.0);
 }
 
 TEST(PlcDateTime, InvalidRecordsGiveZero) {
@@ -40,7 +43,7 @@ TEST(PlcDateTime, InvalidRecordsGiveZero) {
   EXPECT_DOUBLE_EQ(plcDateTimeValue(negative), 0.0);
   snap7::DateTime wide = record(2022, 1, 18, 0, 0, 0);
   wide.Hour = 0x10000 + 13;  // only the low 16 bits count
-  EXPECT_EQ(formatDateTime(plcDateTimeValue(wide)), "18.01.22 13:00:00");
+  EXPECT_NEAR(plcDateTimeValue(wide), dayAndTime(44579, 13, 0, 0), 1e-9);
 }
 
 TEST(S7ClientLoading, MissingLibraryIsACleanFailure) {
