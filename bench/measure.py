@@ -171,6 +171,10 @@ if values:
               "| values | wall (ms) | CPU (ms) | CPU / 0 values |", "|---:|---:|---:|---:|"]
     lines += [f"| {n} | {row[name]['wall']:.2f} | {row[name]['cpu']:.2f} | {ratio(row[name]['cpu'], base['cpu']):.3f} |"
               for n, name in values]
+    if len(values) >= 2 and values[1][0] == 20:
+        lines += ["", f"Twenty values against none cost {paired(values[1][1], values[0][1]):.3f} ms of CPU and "
+                  f"{row[values[1][1]]['wall'] - base['wall']:.3f} ms of wall time (CPU: median of the differences "
+                  "within each run)."]
     if len(values) == 3:
         lines += ["", f"Each value from 20 to 50 costs {paired(values[2][1], values[1][1]) / 30 * 1e3:.1f} µs of CPU "
                   "(median of the differences within each run, over 30)."]
@@ -186,6 +190,12 @@ if "velkast traced + status" in row and "floor + status" in row:
     requests = paired("floor + status", "floor (patched)")
     lines += ["", f"The PLC status group costs velkast {group:.3f} ms of CPU; its two extra requests cost the floor "
               f"{requests:.3f} ms (medians of the differences within each run, both over the patched library)."]
+if "velkast traced, PRTG" in row and "velkast traced, Nagios" in row:
+    prtg, nagios = row["velkast traced, PRTG"], row["velkast traced, Nagios"]
+    lines += ["", f"The Nagios dialect, which writes its output once at the end, against PRTG's (the same traced run, "
+              f"both through env -C): wall {ratio(nagios['wall'], prtg['wall']):.3f}, CPU "
+              f"{ratio(nagios['cpu'], prtg['cpu']):.3f}; {paired('velkast traced, Nagios', 'velkast traced, PRTG'):.3f} "
+              "ms of CPU (median of the differences within each run)."]
 lines.append("")
 open(out, "w").write("\n".join(lines))
 print("\n".join(lines))
