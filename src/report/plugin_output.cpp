@@ -125,7 +125,15 @@ std::string perfDataOf(const Channel& channel, const std::optional<Range>& warni
   return data;
 }
 
-PluginOutput::Judged PluginOutput::judge(const Channel& channel) const {
+PluginOutput::Ranges PluginOutput::rangesOf(const Channel& channel) const {
+  const auto threshold = std::find_if(thresholds_.begin(), thresholds_.end(),
+                                      [&](const Threshold& t) { return t.Channel == channel.Name; });
+  if (threshold != thresholds_.end()) return {threshold->Warning, threshold->Critical};
+  return {rangeOf(channel.Limits.MinWarning, channel.Limits.MaxWarning),
+          rangeOf(channel.Limits.MinError, channel.Limits.MaxError)};
+}
+
+PluginOutput::Judged PluginOutput::judge(const Channel& channel, const Ranges& ranges) {
   const std::string name = pluginText(channel.Name);
   if (channel.Kind == ChannelKind::CpuState) {
     const double state = numberOf(channel.Value);
@@ -133,21 +141,14 @@ PluginOutput::Judged PluginOutput::judge(const Channel& channel) const {
     if (state == 4) return {PluginState::Critical, "CPU in STOP"};
     return {PluginState::Unknown, "CPU state unknown"};
   }
-  const auto threshold = std::find_if(thresholds_.begin(), thresholds_.end(),
-                                      [&](const Threshold& t) { return t.Channel == channel.Name; });
-  const std::optional<Range> warning = threshold != thresholds_.end()
-                                           ? threshold->Warning
-                                           : rangeOf(channel.Limits.MinWarning, channel.Limits.MaxWarning);
-  const std::optional<Range> critical = threshold != thresholds_.end()
-                                            ? threshold->Critical
-                                            : rangeOf(channel.Limits.MinError, channel.Limits.MaxError);
   const double value = numberOf(channel.Value);
   const auto cause = [&](const Range& range, std::string_view which) {
     return name + " " + valueText(channel.Value) + (range.Inside ? " inside" : " outside") + " its " +
            std::string(which) + " range " + rangeText(range);
   };
-  if (critical && critical->alerts(value)) return {PluginState::Critical, cause(*critical, "critical")};
-  if (warning && warning->alerts(value)) return {PluginState::Warning, cause(*warning, "warning")};
+  if (ranges.Critical && ranges.Critical->alerts(value))
+    return {PluginState::Critical, cause(*ranges.Critical, "critical")};
+  if (ranges.Warning && ranges.Warning->alerts(value)) return {PluginState::Warning, cause(*ranges.Warning, "warning")};
   return {PluginState::Ok, {}};
 }
 
@@ -159,16 +160,11 @@ void PluginOutput::add(const Reading& reading) {
     return;
   }
   const Channel& channel = std::get<Channel>(reading);
-  const Judged judged = judge(channel);
+  const Ranges ranges = rangesOf(channel);
+  const Judged judged = judge(channel, ranges);
   judged_.push_back(judged);
   names_.push_back(channel.Name);
-  ++channels_;
-  const auto threshold = std::find_if(thresholds_.begin(), thresholds_.end(),
-                                      [&](const Threshold& t) { return t.Channel == channel.Name; });
-  perfData_.push_back(threshold != thresholds_.end()
-                          ? perfDataOf(channel, threshold->Warning, threshold->Critical)
-                          : perfDataOf(channel, rangeOf(channel.Limits.MinWarning, channel.Limits.MaxWarning),
-                                       rangeOf(channel.Limits.MinError, channel.Limits.MaxError)));
+  perfData_.push_back(perfDataOf(channel, ranges.Warning, ranges.Critical));
   std::string shown = valueText(channel.Value);
   switch (channel.Kind) {
     case ChannelKind::CpuState: {
@@ -229,7 +225,7 @@ std::string PluginOutput::whole(PluginState& state) const {
   if (state == PluginState::Ok) {
     std::vector<std::string> facts = facts_;
     if (values_ > 0) facts.push_back(std::to_string(values_) + (values_ == 1 ? " value" : " values"));
-    if (facts.empty()) facts.push_back(std::to_string(channels_) + (channels_ == 1 ? " channel" : " channels"));
+    if (facts.empty()) facts.push_back(std::to_string(names_.size()) + (names_.size() == 1 ? " channel" : " channels"));
     summary = joined(facts, ", ");
   } else {
     std::size_t left = 0;
@@ -243,19 +239,21 @@ std::string PluginOutput::whole(PluginState& state) const {
     }
     if (left > 0) summary += " (and " + std::to_string(left) + " more)";
   }
-  std::string first = "S7 " + std::string(stateName(state)) + " - " + (title_.empty() ? "" : pluginText(title_) + ": ") +
-                      summary;
-  if (!perfData_.empty()) first += " | " + joined(perfData_, " ");
-  return assembled(first, lines);
+  return assembled(firstLine(state, summary), lines);
 }
 
 std::string PluginOutput::unknown(std::string_view text, std::string_view more) const {
-  std::string first = "S7 UNKNOWN - " + (title_.empty() ? "" : pluginText(title_) + ": ") + pluginText(text);
-  if (!perfData_.empty()) first += " | " + joined(perfData_, " ");
   std::vector<std::string> lines;
   if (!more.empty()) lines.push_back(pluginText(more));
   lines.insert(lines.end(), lines_.begin(), lines_.end());
-  return assembled(first, lines);
+  return assembled(firstLine(PluginState::Unknown, pluginText(text)), lines);
+}
+
+std::string PluginOutput::firstLine(PluginState state, std::string_view summary) const {
+  std::string first = "S7 " + std::string(stateName(state)) + " - " + (title_.empty() ? "" : pluginText(title_) + ": ");
+  first += summary;
+  if (!perfData_.empty()) first += " | " + joined(perfData_, " ");
+  return first;
 }
 
 }  // namespace velkast

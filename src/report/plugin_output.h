@@ -7,6 +7,7 @@
 // 2 CRITICAL, 3 UNKNOWN.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +49,16 @@ class PluginOutput {
     PluginState State;
     std::string Cause;  // what made the state, for the first line; empty for OK
   };
-  Judged judge(const Channel& channel) const;
+  // The ranges a channel is held to: the command line's for its name, else
+  // its value line's limits.
+  struct Ranges {
+    std::optional<Range> Warning;
+    std::optional<Range> Critical;
+  };
+  Ranges rangesOf(const Channel& channel) const;
+  static Judged judge(const Channel& channel, const Ranges& ranges);
+  // "S7 STATE - TITLE: SUMMARY | PERFDATA"; `summary` is plugin text already.
+  std::string firstLine(PluginState state, std::string_view summary) const;
 
   std::string title_;
   std::vector<Threshold> thresholds_;
@@ -58,7 +68,6 @@ class PluginOutput {
   std::vector<std::string> facts_;     // what an OK first line sums up: RUN, PDU 480, ...
   std::vector<std::string> names_;     // the channels read
   int values_ = 0;                     // the plant's values read
-  int channels_ = 0;
 };
 
 // A text as plugin output holds it: UTF-8 (bytes that are no UTF-8 read in
