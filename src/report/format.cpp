@@ -3,6 +3,9 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <optional>
+
+#include "utf8.h"
 
 namespace velkast {
 
@@ -95,5 +98,10 @@ std::string valueText(const Value& value) {
 }
 
 std::string numberText(double number) { return shortestFixed(number); }
+
+char32_t textCharacter(std::string_view text, std::size_t& length) {
+  if (const std::optional<char32_t> character = utf8Character(text, length)) return *character;
+  return platform::ansiCharacter(text, length);
+}
 
 }  // namespace velkast

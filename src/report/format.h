@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "readings.h"
@@ -29,5 +30,11 @@ std::string valueText(const Value& value);
 
 // A limit in the same form: the shortest decimal text that reads back as it.
 std::string numberText(double number);
+
+// The character at the start of a text from the PLC, a file or an argument,
+// which may be UTF-8 or the PC's ANSI code page: a valid UTF-8 sequence, else
+// one character of the code page (platform::ansiCharacter). Sets `length` to
+// its bytes. Not for an empty text.
+char32_t textCharacter(std::string_view text, std::size_t& length);
 
 }  // namespace velkast

@@ -5,7 +5,6 @@
 #include <limits>
 #include <optional>
 
-#include "platform/platform.h"
 #include "report/format.h"
 #include "utf8.h"
 
@@ -93,10 +92,9 @@ std::string pluginText(std::string_view text) {
       continue;
     }
     std::size_t length = 1;
-    std::optional<char32_t> character = utf8Character(text.substr(i), length);
-    if (!character) character = platform::ansiCharacter(text.substr(i), length);
+    const char32_t character = textCharacter(text.substr(i), length);
     // A C1 control of the code page is a control byte like any other.
-    appendUtf8(out, *character >= 0x80 && *character < 0xA0 ? U' ' : *character);
+    appendUtf8(out, character >= 0x80 && character < 0xA0 ? U' ' : character);
     i += length;
   }
   return out;

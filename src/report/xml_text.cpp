@@ -1,9 +1,6 @@
 #include "report/xml_text.h"
 
-#include <optional>
-
-#include "platform/platform.h"
-#include "utf8.h"
+#include "report/format.h"
 
 namespace velkast {
 
@@ -63,12 +60,11 @@ std::string xmlText(std::string_view text) {
       continue;
     }
     std::size_t length = 1;
-    std::optional<char32_t> character = utf8Character(text.substr(i), length);
-    if (!character) character = platform::ansiCharacter(text.substr(i), length);
+    const char32_t character = textCharacter(text.substr(i), length);
     // A character the code page has none for, or one XML forbids, is a blank.
-    if (xmlAllows(*character)) {
+    if (xmlAllows(character)) {
       escaped += "&#";
-      escaped += std::to_string(static_cast<unsigned long>(*character));
+      escaped += std::to_string(static_cast<unsigned long>(character));
       escaped += ';';
     } else {
       escaped += ' ';
