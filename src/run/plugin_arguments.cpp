@@ -1,24 +1,14 @@
 #include "run/plugin_arguments.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <limits>
 
+#include "run/decimal.h"
 #include "trimmed.h"
 
 namespace velkast {
 
 namespace {
-
-std::optional<double> parseNumber(std::string_view text) {
-  if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
 
 Failure usageFailure(std::string text) { return Failure{std::move(text), pluginUsage()}; }
 
@@ -54,7 +44,7 @@ std::optional<Range> parseRange(std::string_view text) {
   }
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos) {
-    const auto end = parseNumber(text);
+    const auto end = parseDecimal(text);
     if (!end) return std::nullopt;
     range.End = *end;
   } else {
@@ -62,14 +52,14 @@ std::optional<Range> parseRange(std::string_view text) {
     if (start == "~") {
       range.Start = -kInfinity;
     } else {
-      const auto value = parseNumber(start);  // "start:" takes a start
+      const auto value = parseDecimal(start);  // "start:" takes a start
       if (!value) return std::nullopt;
       range.Start = *value;
     }
     if (end.empty()) {
       range.End = kInfinity;
     } else {
-      const auto value = parseNumber(end);
+      const auto value = parseDecimal(end);
       if (!value) return std::nullopt;
       range.End = *value;
     }

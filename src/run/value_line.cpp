@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <vector>
 
+#include "run/decimal.h"
 #include "trimmed.h"
 
 namespace velkast {
@@ -77,15 +77,6 @@ std::optional<uint8_t> takeSize(std::string_view& text, bool dataBlock) {
   }
   if (dataBlock) return std::nullopt;
   return 0;  // a bit: the byte follows the area's letter at once
-}
-
-// A number as a limit: decimal, with a sign, a point and an exponent if need be.
-std::optional<double> parseLimit(std::string_view text) {
-  if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-  return value;
 }
 
 // The size of an address, as its form's letter says it.
@@ -203,7 +194,7 @@ ValueLine readValueLine(int number, std::string_view text, std::size_t longest) 
   for (std::size_t i = 0; i < 4; ++i) {
     const std::string_view limit = field(4 + i);
     if (limit.empty()) continue;
-    *limits[i] = parseLimit(limit);
+    *limits[i] = parseDecimal(limit);
     if (!*limits[i]) return refuse(std::string(kLimitNames[i]) + " " + std::string(limit) + " is no number");
   }
   line.Value = std::move(value);
