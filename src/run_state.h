@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "plc_value.h"
-#include "readings.h"
 
 namespace velkast {
 
@@ -40,7 +39,6 @@ struct RunState {
   std::string HomeDirectory;   // by the installation lookup
   velkast::Dialect Dialect = velkast::Dialect::Prtg;  // by the installation lookup
   velkast::Profile Profile;                           // by the profile reader
-  std::vector<Threshold> Thresholds;  // a plugin's ranges for its channels, from its command line
 };
 
 }  // namespace velkast

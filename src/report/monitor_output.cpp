@@ -131,12 +131,10 @@ void MonitorOutput::writeHeader() {
 }
 
 void MonitorOutput::writeReading(const Reading& reading) {
-  if (dialect_ == Dialect::Nagios) {
-    plugin_.add(reading);
-    return;
-  }
   if (const auto* channel = std::get_if<Channel>(&reading))
     writeChannel(*channel);
+  else if (dialect_ == Dialect::Nagios)
+    plugin_.add(reading);  // judged by whose fault it is
   else if (const auto* failed = std::get_if<FailedRead>(&reading))
     writeError(failed->Step + ": " + failed->Text);
 }

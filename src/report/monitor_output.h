@@ -34,6 +34,8 @@ class MonitorOutput {
   platform::DocumentPhase phase() const { return phase_; }
   // Whether a record could not be written.
   bool failed() const { return failed_; }
+  // The channels written so far, in every dialect.
+  int32_t channelCount() const { return channelCount_; }
   // The exit code of a run whose document ended: 1 when it could not be
   // written; else 0, or in the plugins' dialect the state of the output.
   int exitCode() const { return failed_ ? 1 : dialect_ == Dialect::Nagios ? static_cast<int>(state_) : 0; }

@@ -175,11 +175,7 @@ Result<void> pollPlc(Run& run) {
     // its time, hours and minutes: "18.01.22 13:05".
     run.Trace.trace("PDU Date/Time: " + formatDateTime(*clock).substr(0, 14));
   }
-  int channels = 0;
-  const ReadingSink toDocument = [&](const Reading& reading) {
-    if (std::holds_alternative<Channel>(reading)) ++channels;
-    run.Document.writeReading(reading);
-  };
+  const ReadingSink toDocument = [&run](const Reading& reading) { run.Document.writeReading(reading); };
   // A group's summary says that every read so far succeeded: a group with a
   // failed read has none, and neither has any group after it in the run.
   bool failedSoFar = false;
@@ -187,7 +183,7 @@ Result<void> pollPlc(Run& run) {
   for (const Group& group : kGroups) {
     if (!hasSwitch(run.State.ArgumentLine, group.Switch)) continue;
     asked = true;
-    const Session session{run.Client, run.Trace, toDocument, *connection, profile, kMostChannels - channels};
+    const Session session{run.Client, run.Trace, toDocument, *connection, profile, kMostChannels - run.Document.channelCount()};
     const Result<GroupResult> result = group.Measure(session);
     if (!result) return result.failure();
     failedSoFar = failedSoFar || result->Failed;
@@ -253,7 +249,6 @@ std::optional<PluginStart> startPlugin(Run& run, const std::vector<std::string>&
   } else {
     start.Arguments = plugin->Positional;
     run.State.ArgumentLine = argumentLine(plugin->Positional);
-    run.State.Thresholds = plugin->Thresholds;
     run.Document.setThresholds(plugin->Thresholds);
   }
   return start;
