@@ -99,6 +99,13 @@ std::string valueText(const Value& value) {
 
 std::string numberText(double number) { return shortestFixed(number); }
 
+void appendOneLine(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
+  out += text;
+  for (std::size_t i = start; i < out.size(); ++i)
+    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
+}
+
 char32_t textCharacter(std::string_view text, std::size_t& length) {
   if (const std::optional<char32_t> character = utf8Character(text, length)) return *character;
   return platform::ansiCharacter(text, length);

@@ -31,6 +31,11 @@ std::string valueText(const Value& value);
 // A limit in the same form: the shortest decimal text that reads back as it.
 std::string numberText(double number);
 
+// Appends `text` to `out` as part of one line: a CR or LF in it (from the
+// PLC, or from an argument) becomes a blank, so that it forges no line of its
+// own. Every other byte stays as it is.
+void appendOneLine(std::string& out, std::string_view text);
+
 // The character at the start of a text from the PLC, a file or an argument,
 // which may be UTF-8 or the PC's ANSI code page: a valid UTF-8 sequence, else
 // one character of the code page (platform::ansiCharacter). Sets `length` to

@@ -16,13 +16,10 @@ void addLine(std::string& record, const Pieces&... pieces) {
   record += "\r\n";
 }
 
-// A text for one line of Orion or ConText, whatever it holds: a CR or LF in
-// it becomes a blank, so that no text from a PLC or an argument forges a line
-// of its own. Every other byte stays as it is.
+// A text for one line of Orion or ConText, whatever it holds (appendOneLine).
 std::string oneLine(std::string_view text) {
-  std::string line(text);
-  for (char& c : line)
-    if (c == '\r' || c == '\n') c = ' ';
+  std::string line;
+  appendOneLine(line, text);
   return line;
 }
 

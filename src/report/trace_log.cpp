@@ -19,10 +19,7 @@ char shownCharacter(uint8_t byte) {
 void addLine(std::string& lines, const std::string& stamp, std::string_view message) {
   lines += stamp;
   lines += ' ';
-  const std::size_t start = lines.size();
-  lines += message;
-  for (std::size_t i = start; i < lines.size(); ++i)
-    if (lines[i] == '\r' || lines[i] == '\n') lines[i] = ' ';
+  appendOneLine(lines, message);
   lines += "\r\n";
 }
 
