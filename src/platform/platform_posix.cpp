@@ -19,7 +19,6 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <thread>
 
 namespace velkast::platform {
 
@@ -139,9 +138,7 @@ TimeOfDay localTimeOfDay() {
   return {local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-void sleepMilliseconds(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void sleepMilliseconds(int milliseconds) { detail::pauseMilliseconds(milliseconds > 0 ? milliseconds : 0); }
 
 std::string currentDirectory() {
   std::string buffer(4096, '\0');

@@ -173,7 +173,7 @@ TimeOfDay localTimeOfDay() {
   return {now.wHour, now.wMinute, now.wSecond};
 }
 
-void sleepMilliseconds(int milliseconds) { ::Sleep(milliseconds > 0 ? static_cast<DWORD>(milliseconds) : 0); }
+void sleepMilliseconds(int milliseconds) { detail::pauseMilliseconds(milliseconds > 0 ? milliseconds : 0); }
 
 std::string currentDirectory() {
   const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
