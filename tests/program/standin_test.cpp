@@ -24,12 +24,6 @@ std::vector<std::string> fileLines(const fs::path& path) {
   return result;
 }
 
-std::ptrdiff_t count(const std::string& text, const std::string& part) {
-  std::ptrdiff_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 std::vector<std::string> without(std::vector<std::string> lines, const std::string& prefix) {
   std::erase_if(lines, [&](const std::string& line) { return line.starts_with(prefix); });
   return lines;
@@ -223,7 +217,7 @@ TEST_F(StandInRun, FaultInsideALibraryCallEndsTheDocumentNamingIt) {
   }
   // The fault in the disconnect comes after every read: all the channels stand.
   run("Kiln.prf", "Cli_Disconnect fault=1\n", "PduParams Connection");
-  EXPECT_EQ(count(result.Out, "<Result>"), 13);
+  EXPECT_EQ(occurrences(result.Out, "<Result>"), 13);
   EXPECT_NE(result.Out.find("<Text>(SPS) Kiln: PDU-Parameters (PDU)</Text>"), std::string::npos);
   EXPECT_NE(result.Out.find("<Text>(SPS) Kiln: Connection-Parameter(s)</Text>"), std::string::npos);
 }

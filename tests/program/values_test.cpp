@@ -28,12 +28,6 @@ std::string profileWith(const std::string& address, const std::vector<std::strin
   return text;
 }
 
-std::ptrdiff_t count(const std::string& text, const std::string& part) {
-  std::ptrdiff_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 struct Values : ::testing::Test {
   TempFolder temp;
   Installation install(LibraryKind library, const std::string& marker) {
@@ -152,7 +146,7 @@ TEST_F(Values, MoreValuesThanOneRequestHolds) {
     const Installation installation = install(LibraryKind::Real, "Velkast.Prtg");
     installation.file("P.prf", profileWith(address, values));
     const RunResult result = installation.run({"P.prf", "PlcValues", "Profiler.Prf"});
-    EXPECT_EQ(count(result.Out, "<Result>"), 25) << address;
+    EXPECT_EQ(occurrences(result.Out, "<Result>"), 25) << address;
     EXPECT_NE(result.Out.find("<Channel>B10</Channel>\r\n<Value>42</Value>"), std::string::npos) << result.Out;
     EXPECT_NE(result.Out.find("<Text>(SPS) Press 3: PLC-Values</Text>"), std::string::npos);
     std::vector<std::string> made;
@@ -169,7 +163,7 @@ TEST_F(Values, FiftyChannelsAtMost) {
   for (int i = 0; i < 40; ++i) values.push_back("B" + std::to_string(i) + "; DB1.DBB" + std::to_string(i) + "; BYTE");
   installation.file("P.prf", profileWith(setting().Plc, values));
   const RunResult result = installation.run({"P.prf", "PduParams", "Connection", "PlcStatus", "PlcValues"});
-  EXPECT_EQ(count(result.Out, "<Result>"), 50);
+  EXPECT_EQ(occurrences(result.Out, "<Result>"), 50);
   EXPECT_NE(result.Out.find("<Channel>B33</Channel>"), std::string::npos);
   EXPECT_EQ(result.Out.find("<Channel>B34</Channel>"), std::string::npos);
   EXPECT_NE(result.Out.find("<Text>PLC Values: 6 values left out: a sensor shows at most 50 channels</Text>"),
@@ -207,7 +201,7 @@ TEST_F(Values, ItemCodesOfEveryKindAndAShortAnswer) {
       << "one request of four items, the word read once for two lines: " << calls;
   result = installation.runWith({.Arguments = {"P.prf", "PlcValues"},
                                  .Script = "Cli_ReadMultiVars result=0x00030000\nCli_ErrorText text=ISO : Bad PDU format\n"});
-  EXPECT_EQ(count(result.Out, "SPS ISO : Bad PDU format"), 5) << result.Out;
+  EXPECT_EQ(occurrences(result.Out, "SPS ISO : Bad PDU format"), 5) << result.Out;
   EXPECT_EQ(result.Out.find("ConText."), std::string::npos);
 }
 

@@ -1,7 +1,9 @@
 // The product's texts as the tests write and expect them, written out once:
-// a profile file, and the early error document of the Prtg dialect.
+// a profile file, and the early error document of the Prtg dialect; and how
+// often a part stands in a document.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace velkast::testing {
@@ -38,6 +40,13 @@ inline std::string profileText(const ProfileFields& fields) {
 // between <Text> and </Text>.
 inline std::string prtgEarlyError(const std::string& text) {
   return "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>" + text + "</Text>\r\n\r\n</Prtg>\r\n";
+}
+
+// How often `part` stands in `text`, overlapping ones counted.
+inline std::ptrdiff_t occurrences(const std::string& text, const std::string& part) {
+  std::ptrdiff_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 }  // namespace velkast::testing
