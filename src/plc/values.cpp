@@ -4,8 +4,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
-#include <map>
 
 #include "plc/connection.h"
 #include "plc/snap7_api.h"
@@ -21,8 +19,11 @@ using ItemBytes = std::array<uint8_t, 4>;
 constexpr std::size_t kRequestHeader = 12, kRequestItem = 12;
 constexpr std::size_t kAnswerHeader = 14, kAnswerItem = 4;
 
+// The bytes of an item's value in its answer: a bit comes in a byte of its own.
+std::size_t dataBytes(const PlcAddress& address) { return address.Size == 0 ? 1 : address.Size; }
+
 std::size_t answerBytes(const PlcAddress& address) {
-  const std::size_t data = address.Size == 0 ? 1 : address.Size;
+  const std::size_t data = dataBytes(address);
   return kAnswerItem + data + data % 2;  // a fill byte after an odd count
 }
 
@@ -117,8 +118,7 @@ Result<void> readNext(const Session& session, ValueReads& reads) {
       reads.Refused[i] = **refused;
       continue;
     }
-    const std::size_t size = reads.Items[i].Size == 0 ? 1 : reads.Items[i].Size;
-    session.Trace.dumpHex(std::span(reads.Bytes[i]).first(size));
+    session.Trace.dumpHex(std::span(reads.Bytes[i]).first(dataBytes(reads.Items[i])));
   }
   reads.ItemsDone += count;
   ++reads.Done;
