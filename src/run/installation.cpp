@@ -39,17 +39,19 @@ std::optional<Dialect> declaredDialect(const std::string& folder) {
 }
 
 std::optional<Installation> findPluginInstallation(const std::string& startDirectory,
+                                                   std::optional<Dialect> startDialect,
                                                    const std::string& programDirectory,
                                                    const std::optional<std::string>& home) {
   if (home) return Installation{*home, Dialect::Nagios};
-  if (declaredDialect(startDirectory) == Dialect::Nagios) return Installation{startDirectory, Dialect::Nagios};
+  if (startDialect == Dialect::Nagios) return Installation{startDirectory, Dialect::Nagios};
   if (platform::isRegularFile(programDirectory + platform::pathSeparator() + "Velkast.Nagios"))
     return Installation{programDirectory, Dialect::Nagios};
   return std::nullopt;
 }
 
-Result<Installation> findInstallation(const std::string& startDirectory, const std::string& pathFile) {
-  if (const auto dialect = declaredDialect(startDirectory)) return Installation{startDirectory, *dialect};
+Result<Installation> findInstallation(const std::string& startDirectory, std::optional<Dialect> startDialect,
+                                      const std::string& pathFile) {
+  if (startDialect) return Installation{startDirectory, *startDialect};
   if (!platform::isRegularFile(pathFile)) return Failure{"Error 1002: File \"" + pathFile + "\" not found", {}};
   // Only the last line counts. A file without lines, or one that cannot be
   // read, gives the start folder. No base path is longer than this.

@@ -32,7 +32,7 @@ struct Lookup {
   std::optional<Result<Installation>> found;
 
   bool find() {
-    found.emplace(findInstallation(start, pathFile));
+    found.emplace(findInstallation(start, declaredDialect(start), pathFile));
     return static_cast<bool>(*found);
   }
   std::string home() const { return (*found)->HomeDirectory; }
@@ -64,12 +64,12 @@ TEST(DeclaredDialect, Markers) {
 TEST(FindPluginInstallation, HomeThenTheStartFolderThenTheProgramsFolder) {
   TempFolder root;
   const std::string start = root.folder("start"), program = root.folder("program");
-  EXPECT_FALSE(findPluginInstallation(start, program, std::nullopt)) << "no marker anywhere";
+  EXPECT_FALSE(findPluginInstallation(start, declaredDialect(start), program, std::nullopt)) << "no marker anywhere";
   root.file("program/Velkast.Nagios");
-  EXPECT_EQ(findPluginInstallation(start, program, std::nullopt)->HomeDirectory, program);
+  EXPECT_EQ(findPluginInstallation(start, declaredDialect(start), program, std::nullopt)->HomeDirectory, program);
   root.file("start/Velkast.Nagios");
-  EXPECT_EQ(findPluginInstallation(start, program, std::nullopt)->HomeDirectory, start);
-  const auto named = findPluginInstallation(start, program, std::string("/named"));
+  EXPECT_EQ(findPluginInstallation(start, declaredDialect(start), program, std::nullopt)->HomeDirectory, start);
+  const auto named = findPluginInstallation(start, declaredDialect(start), program, std::string("/named"));
   EXPECT_EQ(named->HomeDirectory, "/named");
   EXPECT_EQ(named->Dialect, Dialect::Nagios);
   root.file("start/Velkast.ConText");

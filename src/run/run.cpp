@@ -227,14 +227,15 @@ struct PluginStart {
   std::vector<std::string> Arguments;  // the profile and the switches
 };
 
-std::optional<PluginStart> startPlugin(Run& run, const std::vector<std::string>& arguments, const RunSetting& setting) {
+// `declared` is the dialect the start folder declares.
+std::optional<PluginStart> startPlugin(Run& run, const std::vector<std::string>& arguments, const RunSetting& setting,
+                                       std::optional<Dialect> declared) {
   // A start folder that declares one of the other dialects is theirs, and so
   // are its arguments, whatever they hold.
-  const std::optional<Dialect> declared = declaredDialect(run.State.StartDirectory);
   if (declared && *declared != Dialect::Nagios) return std::nullopt;
   const Result<PluginArguments> plugin = parsePluginArguments(arguments);
   const std::optional<Installation> installation = findPluginInstallation(
-      run.State.StartDirectory, setting.ProgramFolder, plugin ? plugin->Home : std::nullopt);
+      run.State.StartDirectory, declared, setting.ProgramFolder, plugin ? plugin->Home : std::nullopt);
   if (!installation) return std::nullopt;
   run.State.HomeDirectory = installation->HomeDirectory;
   run.State.Dialect = Dialect::Nagios;
@@ -257,11 +258,12 @@ std::optional<PluginStart> startPlugin(Run& run, const std::vector<std::string>&
 RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetting& setting) {
   RunState& state = run.State;
   std::vector<std::string> arguments = given;
-  if (std::optional<PluginStart> plugin = startPlugin(run, given, setting)) {
+  const std::optional<Dialect> declared = declaredDialect(state.StartDirectory);
+  if (std::optional<PluginStart> plugin = startPlugin(run, given, setting, declared)) {
     if (plugin->End) return *plugin->End;
     arguments = plugin->Arguments;
   } else {
-    const Result<Installation> installation = findInstallation(state.StartDirectory, setting.PathFile);
+    const Result<Installation> installation = findInstallation(state.StartDirectory, declared, setting.PathFile);
     if (!installation) return endWith(run, installation.failure());
     state.HomeDirectory = installation->HomeDirectory;
     state.Dialect = installation->Dialect;

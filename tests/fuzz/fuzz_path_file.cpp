@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   const std::string pathFile = root + "/Prtg_Path.Txt";
   std::ofstream(pathFile, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  const velkast::Result<velkast::Installation> installation = velkast::findInstallation(root, pathFile);
+  const velkast::Result<velkast::Installation> installation = velkast::findInstallation(root, velkast::declaredDialect(root), pathFile);
   if (installation) return 0;
   const std::string& text = installation.failure().Text;
   if (!text.starts_with("Error 1003") && !text.starts_with("Error 1004")) std::abort();
