@@ -55,6 +55,6 @@ else()
   if(VELKAST_STATIC_RUNTIME)
     # Its C++ runtime inside and hidden, so that a program that loads it
     # loads no libstdc++ for it; the unwinder stays shared, as in velkast.
-    target_link_options(snap7 PRIVATE -static-libstdc++ -Wl,--gc-sections -Wl,--exclude-libs,ALL)
+    target_link_options(snap7 PRIVATE ${velkast_runtime_inside} -Wl,--exclude-libs,ALL)
   endif()
 endif()
