@@ -35,14 +35,16 @@ struct Words {
   Text IfOpen;
   Text TraceMessage;
   int ExitCode = 0;
+  int UndeliveredExitCode = 1;
 };
 
 // The process-wide state of the last words. It is process-wide by its nature:
 // a fault handler and the deadline can reach nothing else. Trivially
 // destroyed, so that no exit-time destructor pulls it from under them.
 struct LastWords {
-  Words ByEnding[3];
+  Words ByEnding[4];
   std::atomic<DocumentPhase> Phase{DocumentPhase::NotStarted};
+  std::atomic<int> CompleteExitCode{0};   // the code of a document that is complete
   std::atomic<bool> OutputFailed{false};  // a write of the document failed or was given up
   std::atomic<FileHandle> Trace{kNoFile};
   std::atomic<bool> Speaking{false};  // words are being spoken, or the run's end has begun
@@ -87,15 +89,16 @@ std::size_t withCall(const Text& text, const char* call, char* out) {
 
 }  // namespace
 
-void setLastWords(Ending ending, FileHandle output, std::string_view ifNotStarted, std::string_view ifOpen,
-                  std::string_view traceMessage, int exitCode) {
+void setLastWords(Ending ending, FileHandle output, const LastWordsText& text) {
   detail::lockOutput();
   Words& words = wordsFor(ending);
   words.Output = output;
-  words.IfNotStarted.set(ifNotStarted);
-  words.IfOpen.set(ifOpen);
-  words.TraceMessage.set(traceMessage);
-  words.ExitCode = exitCode;
+  words.IfNotStarted.set(text.IfNotStarted);
+  words.IfOpen.set(text.IfOpen);
+  words.TraceMessage.set(text.TraceMessage);
+  words.ExitCode = text.ExitCode;
+  words.UndeliveredExitCode = text.UndeliveredExitCode;
+  detail::setUndeliveredExitCode(text.UndeliveredExitCode);
   detail::unlockOutput();
 }
 
@@ -106,13 +109,16 @@ bool writeFile(FileHandle file, std::string_view bytes) {
   return written;
 }
 
-bool writeDocument(FileHandle file, std::string_view bytes, DocumentPhase after) {
+bool writeDocument(FileHandle file, std::string_view bytes, DocumentPhase after, int exitCode) {
   detail::lockOutput();
   const detail::Written written = detail::rawWrite(file, bytes.data(), bytes.size());
   LastWords& state = lastWords();
   // A record the deadline gave up left the document where it stood: the
   // last words go on from there. A record refused or cut spoils the document.
-  if (written != detail::Written::GivenUp) state.Phase = after;
+  if (written != detail::Written::GivenUp) {
+    state.CompleteExitCode = exitCode;
+    state.Phase = after;
+  }
   if (written == detail::Written::Failed) state.OutputFailed = true;
   detail::unlockOutput();
   return written == detail::Written::All;
@@ -148,7 +154,7 @@ void speakLastWords(Ending ending, const char* call) {
     bytes[8] = ' ';
     const std::size_t size = 9 + withCall(words.TraceMessage, call, bytes + 9);
     std::memcpy(bytes + size, "\r\n", 2);
-    rawWrite(trace, bytes, size + 2);
+    writeNow(trace, bytes, size + 2);
   }
   const bool toOutput = takeOutput(ending);
   // Where the document stands once the run's writes are out of the way.
@@ -161,7 +167,9 @@ void speakLastWords(Ending ending, const char* call) {
     const std::size_t size = withCall(*document, call, bytes);
     delivered = words.Output != kNoFile && writeWithin(words.Output, bytes, size, kLastWordsMilliseconds) && delivered;
   }
-  endProcess(delivered ? words.ExitCode : 1);
+  // A complete document keeps the code it ended with: the words add nothing to it.
+  const int exitCode = phase == DocumentPhase::Complete ? state.CompleteExitCode.load() : words.ExitCode;
+  endProcess(delivered ? exitCode : words.UndeliveredExitCode);
 }
 
 bool closeLastWords() { return !lastWords().Speaking.exchange(true); }

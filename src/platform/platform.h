@@ -130,12 +130,13 @@ void freeLibrary(LibraryHandle library);
 bool runGuarded(void (*body)(void*), void* context, const char* call);
 
 // --- Last words ----------------------------------------------------------------
-// When the process must end outside the run's own steps (a fault, or the
-// run's deadline), it writes its last words with the system's raw write: the
-// rest of the monitor document, and a closing line in the trace. The words
-// get kLastWordsMilliseconds to reach standard output; a reader that takes
-// nothing in that time gets no more. The process then ends with the words'
-// exit code, or 1 when the document did not reach standard output whole.
+// When the process must end outside the run's own steps (a fault, the run's
+// deadline, or the monitor that ends it), it writes its last words with the
+// system's raw write: the rest of the monitor document, and a closing line in
+// the trace. The words get kLastWordsMilliseconds to reach standard output; a
+// reader that takes nothing in that time gets no more. The process then ends
+// with the words' exit code, or with their undelivered code when the document
+// did not reach standard output whole.
 
 inline constexpr int kLastWordsMilliseconds = 2000;
 
@@ -143,24 +144,34 @@ inline constexpr int kLastWordsMilliseconds = 2000;
 enum class DocumentPhase { NotStarted, Open, Complete };
 
 // Why the process ends outside the run's steps: a fault that no guard caught;
-// the run's deadline; an abort while a call into the library ran.
-enum class Ending { Fault, Deadline, LibraryFault };
+// the run's deadline; an abort while a call into the library ran; the monitor
+// that ends the run (POSIX SIGTERM, SIGINT, SIGHUP; on Windows a console's
+// Ctrl+C, Ctrl+Break, close, logoff or shutdown).
+enum class Ending { Fault, Deadline, LibraryFault, Terminated };
 
-// Where in the texts of the words the library call's name goes (LibraryFault).
+// Where in the texts of the words the cause's name goes: the library call
+// (LibraryFault), or what ended the run ("SIGTERM", Terminated).
 inline constexpr std::string_view kCallPlaceholder = "{call}";
 
-// Sets what the process writes to `output` for `ending`: `ifNotStarted`
-// before the document has begun, `ifOpen` while it is open (nothing once it is
-// complete); `traceMessage`, time-stamped, to the trace while one is open; and
-// the exit code it ends with when the document is delivered. The first
-// kCallPlaceholder of each text stands for the call's name. Texts longer than
-// 512 bytes are cut (the run's words are far shorter).
-void setLastWords(Ending ending, FileHandle output, std::string_view ifNotStarted, std::string_view ifOpen,
-                  std::string_view traceMessage, int exitCode);
+// What the process writes for one ending, and how it ends then.
+struct LastWordsText {
+  std::string_view IfNotStarted;  // before the document has begun
+  std::string_view IfOpen;        // while it is open (nothing once it is complete)
+  std::string_view TraceMessage;  // time-stamped, to the trace while one is open
+  int ExitCode = 0;               // when the document reached standard output whole
+  int UndeliveredExitCode = 1;    // when it did not
+};
+
+// Sets the words for `ending`, to `output`. The first kCallPlaceholder of
+// each text stands for the cause's name. Texts longer than 512 bytes are cut
+// (the run's words are far shorter).
+void setLastWords(Ending ending, FileHandle output, const LastWordsText& words);
 
 // Writes document bytes to `file`, as writeFile does, and in the same step
 // records the phase the document is in after them and whether it failed.
-bool writeDocument(FileHandle file, std::string_view bytes, DocumentPhase after);
+// `exitCode`: the code the process ends with should last words come once
+// the document is complete (they then write nothing).
+bool writeDocument(FileHandle file, std::string_view bytes, DocumentPhase after, int exitCode = 0);
 
 // The open trace that the last words close, or kNoFile once it is closed.
 void setLastWordsTrace(FileHandle trace);
@@ -168,13 +179,18 @@ void setLastWordsTrace(FileHandle trace);
 // The last line of defence, for the whole process: a fault outside the guarded
 // calls (POSIX SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT; on Windows an
 // unhandled exception or an abort) ends the process with the Fault words;
-// Windows shows no error box. SIGPIPE and SIGXFSZ are ignored, so a closed
-// pipe or a file-size limit becomes a failed write.
+// Windows shows no error box. The monitor's request to end the run (POSIX
+// SIGTERM, SIGINT, SIGHUP; a console control event on Windows) ends it with
+// the Terminated words, as the deadline does: a write it finds under way is
+// given up, or, once partly taken, finished within the words' time. SIGPIPE
+// and SIGXFSZ are ignored, so a closed pipe or a file-size limit becomes a
+// failed write.
 void installLastResort();
 
 // Starts the run's deadline: after `seconds` the run's write in progress, if
-// its file does not take it, is given up, and the process ends with the
-// Deadline words, whatever the run is doing then.
+// its file does not take it, is given up (one its file took in part is
+// finished within the words' time, or given up then), and the process ends
+// with the Deadline words, whatever the run is doing then.
 void startDeadline(int seconds);
 
 // Ends the process with `exitCode` once the run is done: no last words come

@@ -23,6 +23,10 @@ enum class Written {
 // within the last words' time, so that no record is left cut in two.
 Written rawWrite(FileHandle file, const char* bytes, std::size_t size);
 
+// Writes all the bytes with the system's raw write, whatever the run's end:
+// for a file, which takes them at once (the trace); safe in a signal handler.
+void writeNow(FileHandle file, const char* bytes, std::size_t size);
+
 // Writes all the bytes, waiting at most `milliseconds` in all for the file to
 // take them (the last words' bound); safe in a signal handler. False when any
 // of it cannot be written in that time.
@@ -31,6 +35,10 @@ bool writeWithin(FileHandle file, const char* bytes, std::size_t size, int milli
 // Keeps every signal away from the calling thread from now on, so that
 // nothing interrupts the last words (POSIX; nothing to do on Windows).
 void holdSignals();
+
+// The exit code of a run whose document did not reach standard output, for
+// an end that the platform forces when a write cannot be bounded otherwise.
+void setUndeliveredExitCode(int code);
 
 // Blocks the calling thread; safe in a signal handler.
 void pauseMilliseconds(int milliseconds);
@@ -61,7 +69,7 @@ bool takeOutput(Ending ending);
 // Given by last_words.cpp ---------------------------------------------------------
 
 // Writes the last words for `ending` (naming `call`, the library call in
-// progress, where the words say which) and ends the process. When another
+// progress or what ended the run, where the words say which) and ends the process. When another
 // thread is already speaking, waits for it to end the process, for a bounded
 // time.
 [[noreturn]] void speakLastWords(Ending ending, const char* call);

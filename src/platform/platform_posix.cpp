@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -209,12 +210,13 @@ void onFault(int signal) {
   ::raise(signal);
 }
 
-// The fault signals and the deadline's: while one handler speaks, the others
-// wait, so that no handler ever interrupts another.
+// The fault signals, the deadline's and the monitor's: while one handler
+// speaks, the others wait, so that no handler ever interrupts another.
 sigset_t lastWordsSignals() {
   sigset_t signals;
   sigemptyset(&signals);
   for (const int fault : kFaults) sigaddset(&signals, fault);
+  for (const int termination : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, termination);
   sigaddset(&signals, SIGALRM);
   return signals;
 }
@@ -230,11 +232,12 @@ void installFaultHandler() {
     ::sigaltstack(&stack, nullptr);
     struct sigaction handler {};
     handler.sa_handler = onFault;
-    // The deadline waits while a fault is handled. The fault signals
-    // themselves are not deferred: after a jump out of the handler the signal
-    // is not left blocked, and a fault inside the handler ends the process.
+    // The deadline and the monitor's end wait while a fault is handled. The
+    // fault signals themselves are not deferred: after a jump out of the
+    // handler the signal is not left blocked, and a fault inside the handler
+    // ends the process.
     sigemptyset(&handler.sa_mask);
-    sigaddset(&handler.sa_mask, SIGALRM);
+    for (const int deferred : {SIGALRM, SIGTERM, SIGINT, SIGHUP}) sigaddset(&handler.sa_mask, deferred);
     handler.sa_flags = SA_NODEFER | SA_ONSTACK;
     for (const int fault : kFaults) ::sigaction(fault, &handler, nullptr);
     return true;
@@ -249,24 +252,48 @@ long long monotonicMilliseconds() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Set while the run writes, or changes its last words; a deadline that falls
-// inside such a step interrupts a write its file does not take, and speaks at
-// the step's end. The run has one thread, so the deadline's signal interrupts
-// it between two of its instructions or inside a system call.
+// Set while the run writes, or changes its last words; an end that falls
+// inside such a step (the deadline, or the monitor that ends the run)
+// interrupts a write its file does not take, and speaks at the step's end.
+// The run has one thread, so the signal interrupts it between two of its
+// instructions or inside a system call.
 std::atomic<bool> writing{false};
-std::atomic<bool> deadlinePassed{false};
-// Once the deadline has passed: when the last words must be out, on the
-// monotonic clock. A record cut by the deadline is finished within that time too.
+// Once the run must end outside its steps: why, and what ended it.
+std::atomic<bool> endRequested{false};
+std::atomic<Ending> requestedEnding{Ending::Deadline};
+std::atomic<const char*> requestedBy{nullptr};
+// When the last words must be out, on the monotonic clock, once the end is
+// requested. A record that the end cut is finished within that time too.
 std::atomic<long long> wordsEnd{0};
 
-void onDeadline(int) {
-  if (!deadlinePassed) {
+// Whether the run must end: no write may block from then on.
+bool ending() { return endRequested; }
+
+// The first request to end fixes why the run ends, and arms the timer once
+// more for the end of the words' time: a write that blocks in a way poll
+// cannot foresee is interrupted then.
+void requestEnd(Ending why, const char* by) {
+  if (!endRequested) {
+    requestedEnding = why;
+    requestedBy = by;
     wordsEnd = monotonicMilliseconds() + kLastWordsMilliseconds;
-    deadlinePassed = true;
+    endRequested = true;
+    itimerval backstop{};
+    backstop.it_value.tv_sec = kLastWordsMilliseconds / 1000;
+    backstop.it_value.tv_usec = kLastWordsMilliseconds % 1000 * 1000 + 100000;
+    ::setitimer(ITIMER_REAL, &backstop, nullptr);
   }
   if (writing) return;
-  detail::speakLastWords(Ending::Deadline, nullptr);
+  detail::speakLastWords(requestedEnding, requestedBy);
 }
+
+void onDeadline(int) { requestEnd(Ending::Deadline, nullptr); }
+
+void onTermination(int signal) {
+  requestEnd(Ending::Terminated, signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP");
+}
+
+constexpr int kTerminations[] = {SIGTERM, SIGINT, SIGHUP};
 
 void captureUtcOffset() {
   const std::time_t now = std::time(nullptr);
@@ -295,21 +322,33 @@ bool runGuarded(void (*body)(void*), void* context, const char* call) {
   return returned;
 }
 
+namespace {
+
+// Not restarted: a write that its file does not take returns, and is given up.
+void installEndHandler(int signal, void (*onSignal)(int)) {
+  struct sigaction handler {};
+  handler.sa_handler = onSignal;
+  handler.sa_mask = lastWordsSignals();
+  handler.sa_flags = 0;
+  ::sigaction(signal, &handler, nullptr);
+}
+
+}  // namespace
+
 void installLastResort() {
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
   installFaultHandler();
+  // The deadline's handler too, ahead of the deadline: the backstop of an end
+  // that the monitor asked for comes by the same timer.
+  installEndHandler(SIGALRM, onDeadline);
+  for (const int termination : kTerminations) installEndHandler(termination, onTermination);
   lastResort = true;
 }
 
 void startDeadline(int seconds) {
-  struct sigaction handler {};
-  handler.sa_handler = onDeadline;
-  handler.sa_mask = lastWordsSignals();
-  // Not restarted: a write that its file does not take returns, and is given up.
-  handler.sa_flags = 0;
-  ::sigaction(SIGALRM, &handler, nullptr);
-  ::alarm(static_cast<unsigned>(seconds));
+  installEndHandler(SIGALRM, onDeadline);
+  if (!endRequested) ::alarm(static_cast<unsigned>(seconds));
 }
 
 namespace detail {
@@ -322,7 +361,7 @@ void lockOutput() {
 void unlockOutput() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   writing = false;
-  if (deadlinePassed) speakLastWords(Ending::Deadline, nullptr);
+  if (endRequested) speakLastWords(requestedEnding, requestedBy);
 }
 
 // The run has one thread, and a signal handler speaks on it: none of its
@@ -330,20 +369,27 @@ void unlockOutput() {
 bool takeOutput(Ending) { return true; }
 
 void stopDeadline() {
-  ::alarm(0);
+  const itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
   ::signal(SIGALRM, SIG_IGN);
+  for (const int termination : kTerminations) ::signal(termination, SIG_IGN);
 }
+
+void setUndeliveredExitCode(int) {}  // every write is bounded here without forcing an end
 
 Written rawWrite(FileHandle file, const char* bytes, std::size_t size) {
   const char* const start = bytes;
   while (size > 0) {
-    const ssize_t written = ::write(static_cast<int>(file), bytes, size);
-    if (written < 0 && errno == EINTR) {
-      if (!deadlinePassed) continue;
-      // The deadline passed while the file did not take these bytes.
+    // Once the run must end, no write blocks: bytes the file took in part
+    // are finished within the words' time, and bytes not begun are given
+    // up. The end may have come before this write, or interrupted it after
+    // a part (the write then gives the count of that part).
+    if (ending()) {
       if (bytes == start) return Written::GivenUp;
       return writeWithin(file, bytes, size, kLastWordsMilliseconds) ? Written::All : Written::Failed;
     }
+    const ssize_t written = ::write(static_cast<int>(file), bytes, size);
+    if (written < 0 && errno == EINTR) continue;
     if (written <= 0) return Written::Failed;
     bytes += written;
     size -= static_cast<std::size_t>(written);
@@ -351,9 +397,19 @@ Written rawWrite(FileHandle file, const char* bytes, std::size_t size) {
   return Written::All;
 }
 
+void writeNow(FileHandle file, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(static_cast<int>(file), bytes, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
 bool writeWithin(FileHandle file, const char* bytes, std::size_t size, int milliseconds) {
   long long end = monotonicMilliseconds() + milliseconds;
-  if (deadlinePassed) end = std::min<long long>(end, wordsEnd);  // the deadline's time is the bound
+  if (ending()) end = std::min<long long>(end, wordsEnd);  // the end's time is the bound
   while (size > 0) {
     // A pipe that polls writable takes at least a page at once without blocking.
     pollfd ready{static_cast<int>(file), POLLOUT, 0};

@@ -293,10 +293,41 @@ LONG WINAPI onUnhandledException(EXCEPTION_POINTERS*) { speakAfterFault(); }
 
 void onAbort(int) { speakAfterFault(); }
 
-// Whether the run's end has begun, or words are being spoken: the deadline then has nothing to say.
+// Whether the run's end has begun, or words are being spoken: the deadline
+// and the console then have nothing to say.
 std::atomic<bool> deadlineDone{false};
-// Set when the deadline has passed: the run's thread writes nothing more then.
-std::atomic<bool> deadlinePassed{false};
+// Set when the run must end outside its steps (the deadline passed, or the
+// console asked it to end): the run's thread writes nothing more then.
+std::atomic<bool> endRequested{false};
+
+// The exit code of an end forced by the watchdog of an undelivered write.
+std::atomic<int> undeliveredExitCode{1};
+
+// Speaks the words for `why` unless the run has ended or words are spoken already.
+void requestEnd(Ending why, const char* by) {
+  endRequested = true;
+  if (deadlineDone) return;
+  detail::speakLastWords(why, by);
+}
+
+// What the console's event is called in the words.
+const char* consoleEventName(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT: return "Ctrl+C";
+    case CTRL_BREAK_EVENT: return "Ctrl+Break";
+    case CTRL_CLOSE_EVENT: return "console closed";
+    case CTRL_LOGOFF_EVENT: return "logoff";
+    case CTRL_SHUTDOWN_EVENT: return "shutdown";
+    default: return "console event";
+  }
+}
+
+// The console's request to end the run, on a thread of the system's own:
+// the run ends through its words, as at the deadline.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  requestEnd(Ending::Terminated, consoleEventName(event));
+  return TRUE;  // the run's end, or the words, end the process
+}
 
 }  // namespace
 
@@ -305,15 +336,15 @@ void installLastResort() {
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
   ::SetUnhandledExceptionFilter(onUnhandledException);
   std::signal(SIGABRT, onAbort);
+  outputLock();  // made here, before a console event may need it
+  ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
 void startDeadline(int seconds) {
   outputLock();  // made here, before the thread may need it
   std::thread([seconds] {
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
-    deadlinePassed = true;
-    if (deadlineDone) return;  // the run has ended, or a fault speaks
-    detail::speakLastWords(Ending::Deadline, nullptr);
+    requestEnd(Ending::Deadline, nullptr);
   }).detach();
 }
 
@@ -321,8 +352,8 @@ namespace detail {
 
 void lockOutput() {
   outputLock().lock();
-  if (deadlinePassed) {
-    // The deadline speaks now: the run's thread gives way, and writes nothing more.
+  if (endRequested) {
+    // The words are spoken now: the run's thread gives way, and writes nothing more.
     outputLock().unlock();
     for (;;) ::Sleep(INFINITE);
   }
@@ -334,7 +365,7 @@ void stopDeadline() { deadlineDone = true; }
 
 bool takeOutput(Ending ending) {
   // A fault: the lock is only tried, since the faulting thread may hold it.
-  if (ending != Ending::Deadline) {
+  if (ending != Ending::Deadline && ending != Ending::Terminated) {
     (void)outputLock().try_lock();
     return true;
   }
@@ -358,6 +389,8 @@ Written rawWrite(FileHandle file, const char* bytes, std::size_t size) {
   return Written::All;
 }
 
+void writeNow(FileHandle file, const char* bytes, std::size_t size) { rawWrite(file, bytes, size); }
+
 bool writeWithin(FileHandle file, const char* bytes, std::size_t size, int milliseconds) {
   // No wait on a pipe can be bounded here; a watchdog ends the process, with
   // the undelivered words' code, should the write not be done in time.
@@ -367,7 +400,7 @@ bool writeWithin(FileHandle file, const char* bytes, std::size_t size, int milli
       nullptr, 64 * 1024,
       [](void* wait) -> DWORD {
         ::Sleep(*static_cast<DWORD*>(wait));
-        ::TerminateProcess(::GetCurrentProcess(), 1);
+        ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(undeliveredExitCode.load()));
         return 0;
       },
       &bound, 0, nullptr);
@@ -376,6 +409,8 @@ bool writeWithin(FileHandle file, const char* bytes, std::size_t size, int milli
 }
 
 void holdSignals() { deadlineDone = true; }
+
+void setUndeliveredExitCode(int code) { undeliveredExitCode = code; }
 
 void pauseMilliseconds(int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }
 

@@ -153,6 +153,8 @@ Result<Connection> connectPlc(TS7Client& client, const Profile& profile, TraceSi
   if (!refused) return refused.failure();
   if (*refused) {
     connection.Refused = std::move(*refused);
+    // An address that is no address is the profile's mistake, not the PLC's.
+    connection.Refused->ConfigurationFault = !address;
     return connection;
   }
   if (logo)

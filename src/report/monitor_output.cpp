@@ -85,19 +85,20 @@ std::string channelKey(std::string_view name) {
 void MonitorOutput::emit(const std::string& record, platform::DocumentPhase after) {
   phase_ = after;
   if (failed_) return;
-  if (!platform::writeDocument(output_, record, after)) failed_ = true;
+  if (!platform::writeDocument(output_, record, after, exitCode())) failed_ = true;
 }
 
 void MonitorOutput::setLastWords(platform::Ending ending, std::string_view text) const {
+  const std::string trace = "SPS " + std::string(text);
   if (dialect_ == Dialect::Nagios) {
     // Nothing is written before the end: the words are the whole output.
     const std::string output = plugin_.unknown(text);
-    platform::setLastWords(ending, output_, output, output, "SPS " + std::string(text),
-                           static_cast<int>(PluginState::Unknown));
+    const int unknown = static_cast<int>(PluginState::Unknown);
+    platform::setLastWords(ending, output_, {output, output, trace, unknown, unknown});
     return;
   }
-  platform::setLastWords(ending, output_, earlyErrorRecord(dialect_, text), fatalErrorRecord(dialect_, text),
-                         "SPS " + std::string(text), 0);
+  platform::setLastWords(ending, output_,
+                         {earlyErrorRecord(dialect_, text), fatalErrorRecord(dialect_, text), trace, 0, 1});
 }
 
 void MonitorOutput::writeEarlyError(std::string_view text, std::string_view reason) {

@@ -36,9 +36,13 @@ class MonitorOutput {
   bool failed() const { return failed_; }
   // The channels written so far, in every dialect.
   int32_t channelCount() const { return channelCount_; }
-  // The exit code of a run whose document ended: 1 when it could not be
-  // written; else 0, or in the plugins' dialect the state of the output.
-  int exitCode() const { return failed_ ? 1 : dialect_ == Dialect::Nagios ? static_cast<int>(state_) : 0; }
+  // The exit code of a run whose document ended: 0, or in the plugins'
+  // dialect the state of the output; when it could not be written 1, or in
+  // the plugins' dialect UNKNOWN, as their table has it.
+  int exitCode() const {
+    if (dialect_ == Dialect::Nagios) return failed_ ? static_cast<int>(PluginState::Unknown) : static_cast<int>(state_);
+    return failed_ ? 1 : 0;
+  }
 
   // For the plugins' dialect: the first words of its status line (the
   // profile's description), and the command line's ranges for channels.

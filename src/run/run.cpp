@@ -34,6 +34,10 @@ constexpr std::string_view kFaultText = "Error: the run failed inside the progra
 // The error of a run that the library aborted while one of its calls ran
 // (the platform puts the call's name in place of the placeholder).
 const std::string kLibraryAbortText = "SPS Library fault in " + std::string(platform::kCallPlaceholder);
+// The error of a run that the monitor ended (the platform names the signal
+// or the console's event in place of the placeholder).
+const std::string kTerminatedText =
+    "Error: the run was ended from outside (" + std::string(platform::kCallPlaceholder) + ")";
 
 // A measurement group: the switch that asks for it, what its summary says
 // after "(SPS) " + the profile's description, and how it is measured.
@@ -75,6 +79,7 @@ void prepareLastWords(const Run& run) {
   run.Document.setLastWords(platform::Ending::Fault, kFaultText);
   run.Document.setLastWords(platform::Ending::Deadline, kDeadlineText);
   run.Document.setLastWords(platform::Ending::LibraryFault, kLibraryAbortText);
+  run.Document.setLastWords(platform::Ending::Terminated, kTerminatedText);
 }
 
 // The trace's opening lines: banner, arguments, address, start of the connection.

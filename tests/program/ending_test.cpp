@@ -8,6 +8,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "product.h"
@@ -75,6 +76,102 @@ TEST_F(Ending, ReaderThatResumesAfterTheDeadlineGetsAWholeDocument) {
   EXPECT_LT(result.Seconds, kDeadline + kWords + kSlack) << result.summary();
   ASSERT_FALSE(trace.empty());
   EXPECT_EQ(trace.back(), "SPS " + kDeadlineRecord);
+}
+
+// A reader that took part of a long write and then nothing more: the
+// deadline finds the write half done (a page of it in the pipe), its rest
+// gets the words' time and no more, and the run ends in bound, with the exit
+// code of an undelivered document. So for an early error document far larger
+// than the pipe (a profile argument of 120 KB) and for a traced plugin's
+// output, which it writes at once; either once waited for the reader for ever.
+TEST_F(Ending, WriteThatTheDeadlineFindsHalfDoneEndsInBound) {
+  std::vector<std::string> values;
+  for (int i = 0; i < 30; ++i)
+    values.push_back("Value " + std::to_string(i) + " with a name as long as a plant's engineers write them; MW20; INT");
+  std::string profile = profileText({.Address = "10.1.2.3", .Description = "Kiln"});
+  for (const std::string& value : values) profile += "SPS-Value..: " + value + "\r\n";
+  installation.file("Values.prf", profile);
+  const struct {
+    std::string Label, Marker;
+    std::vector<std::string> Arguments;
+    int ExitCode;
+  } cases[] = {
+      {"early error document", "Velkast.Prtg", {std::string(120000, 'p') + ".prf"}, 1},
+      {"traced plugin output", "Velkast.Nagios", {"Values.prf", "PduParams", "Connection", "PlcValues", "Profiler.Prf"}, 3},
+  };
+  for (const auto& c : cases) {
+    fs::remove(installation.Folder / "Velkast.Prtg");
+    fs::remove(installation.Folder / "Profiler.Trc");
+    installation.file(c.Marker, "");
+    run({.Arguments = c.Arguments, .OutputReader = Reader::Stalled, .Room = 4096});
+    fs::remove(installation.Folder / c.Marker);
+    EXPECT_EQ(result.ExitCode, c.ExitCode) << c.Label << ": the document was not delivered; " << result.summary();
+    EXPECT_GE(result.Seconds, kDeadline - 0.5) << c.Label;
+    EXPECT_LT(result.Seconds, kDeadline + kWords + kSlack) << c.Label << ": " << result.summary();
+    EXPECT_LE(result.Out.size(), 4096u) << c.Label << ": the reader got what the pipe had room for, no more";
+  }
+  ASSERT_FALSE(trace.empty());
+  EXPECT_EQ(trace.back(), "SPS " + kDeadlineRecord);
+}
+
+// The monitor ends the run (SIGTERM, SIGINT, SIGHUP): before the document,
+// the early error document with the end's record; while it is open, the
+// record that ends it; once it is complete, nothing more. Each in bound, and
+// the trace ends with the record. On Windows the console's Ctrl+C does the
+// same while the document is open (Wine turns SIGINT into it; its SIGTERM and
+// SIGHUP end Wine itself, as TerminateProcess would, beyond any program's reach).
+TEST_F(Ending, EndedFromOutsideAtEachPhase) {
+  struct End {
+    int Signal;
+    std::string Name;  // as the record names it
+  };
+  const std::vector<End> ends = posix() ? std::vector<End>{{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}}
+                                        : std::vector<End>{{SIGINT, "Ctrl+C"}};
+  for (const auto& [number, name] : ends) {
+    const std::string record = "Error: the run was ended from outside (" + name + ")";
+    if (posix()) {  // before the document: its early error document waits for a reader that reads nothing yet
+      // (the reader resumes a moment after the signal: had it resumed at
+      // once, the document might go in whole before the signal is handled)
+      std::optional<std::chrono::steady_clock::time_point> signalled;
+      const auto running = installation.start(
+          {.Arguments = {"Missing.prf"}, .OutputReader = Reader::Stalled, .Resume = [&] {
+             return signalled && std::chrono::steady_clock::now() > *signalled + std::chrono::milliseconds(200);
+           }});
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      running->signal(number);
+      signalled = std::chrono::steady_clock::now();
+      result = running->finish();
+      EXPECT_EQ(result.ExitCode, 0) << name << ": " << result.summary();
+      EXPECT_EQ(result.Out, prtgEarlyError(record)) << name;
+      EXPECT_LT(result.Seconds, kWords + kSlack) << name;
+    }
+    {  // while the document is open: a library call that takes long
+      const fs::path log = temp.path / ("calls-" + name + ".log");
+      const auto running = installation.start({.Arguments = {"Kiln.prf", "PduParams", "Profiler.Prf"},
+                                               .Script = "Cli_GetCpInfo delay=45000\n", .Log = log});
+      for (int i = 0; i < 2000 && contentOf(log).find("Cli_GetCpInfo") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      running->signal(number);
+      result = running->finish();
+      trace = traceMessages(installation.read("Profiler.Trc"));
+      EXPECT_EQ(result.ExitCode, 0) << name << ": " << result.summary();
+      EXPECT_EQ(result.Out, "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>" + record + "</Text>\r\n\r\n</Prtg>\r\n") << name;
+      EXPECT_LT(result.Seconds, kWords + kSlack + 20) << name;
+      ASSERT_FALSE(trace.empty());
+      EXPECT_EQ(trace.back(), "SPS " + record) << name;
+    }
+    if (posix()) {  // once it is complete: in the last second's wait of an untraced run
+      const fs::path output = temp.path / ("output-" + name + ".txt");
+      const auto running = installation.start({.Arguments = {"Kiln.prf", "PduParams"}, .OutputFile = output});
+      for (int i = 0; i < 1000 && !contentOf(output).ends_with("</Prtg>\r\n\r\n"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      running->signal(number);
+      result = running->finish();
+      EXPECT_EQ(result.ExitCode, 0) << name << ": " << result.summary();
+      EXPECT_TRUE(contentOf(output).ends_with("(PDU)</Text>\r\n\r\n</Prtg>\r\n\r\n")) << name << "\n" << contentOf(output);
+      EXPECT_EQ(contentOf(output).find("outside"), std::string::npos) << name;
+    }
+  }
 }
 
 // A reader gone before the deadline: the document was not delivered.

@@ -126,12 +126,16 @@ void pipeOfOurOwn(int (&ends)[2]) {
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
 }
 
-// Makes the pipe a page small and fills it but for `room` bytes, so that a
-// write of more than those blocks until its reader reads; gives the bytes written.
+// Makes the pipe small and fills it but for `room` bytes, so that a write of
+// more than those blocks until its reader reads; gives the bytes written. The
+// pipe is a page for less than a page of room; for a page of room it is two,
+// the first full: a write larger than a page then goes in by its first page
+// before it blocks.
 std::size_t fillPipe(int writeEnd, std::size_t room) {
   constexpr std::size_t kPage = 4096;
-  if (fcntl(writeEnd, F_SETPIPE_SZ, kPage) < 0 || room >= kPage) throw std::runtime_error("cannot size the pipe");
-  const std::string bytes(kPage - room, '.');
+  const std::size_t size = room < kPage ? kPage : 2 * kPage;
+  if (room > kPage || fcntl(writeEnd, F_SETPIPE_SZ, size) < 0) throw std::runtime_error("cannot size the pipe");
+  const std::string bytes(size - room, '.');
   if (::write(writeEnd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
     throw std::runtime_error("cannot fill the pipe");
   return bytes.size();

@@ -127,7 +127,7 @@ struct Installation {
     long FileSizeLimit = 0;            // bytes any file of the run may grow to (POSIX)
     Reader OutputReader = Reader::Reading;
     std::function<bool()> Resume;      // a stalled reader reads once this says so (none: once the run ended)
-    std::size_t Room = 0;              // with Stalled: the bytes the full pipe still takes
+    std::size_t Room = 0;              // with Stalled: the bytes the full pipe still takes (at most a page, 4096)
     bool OutputClosed = false;         // the run starts without a standard output (POSIX)
     std::string Preload;               // a library loaded into the run before all others (LD_PRELOAD, POSIX)
   };
