@@ -99,11 +99,37 @@ std::string valueText(const Value& value) {
 
 std::string numberText(double number) { return shortestFixed(number); }
 
+bool isControl(char32_t character) { return character < 0x20 || (character >= 0x7F && character <= 0x9F); }
+
 void appendOneLine(std::string& out, std::string_view text) {
-  const std::size_t start = out.size();
-  out += text;
-  for (std::size_t i = start; i < out.size(); ++i)
-    if (out[i] == '\r' || out[i] == '\n') out[i] = ' ';
+  out.reserve(out.size() + text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      out.push_back(isControl(c) ? ' ' : static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    // The bytes of a character stay as they are, unless it is a C1 control.
+    std::size_t length = 1;
+    const char32_t character = textCharacter(text.substr(i), length);
+    if (isControl(character)) out.push_back(' ');
+    else out.append(text.substr(i, length));
+    i += length;
+  }
+}
+
+std::string utf8Text(std::string_view text, bool blankControls) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 1;
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const char32_t character = c < 0x80 ? c : textCharacter(text.substr(i), length);
+    appendUtf8(out, blankControls && isControl(character) ? U' ' : character);
+    i += length;
+  }
+  return out;
 }
 
 char32_t textCharacter(std::string_view text, std::size_t& length) {

@@ -31,10 +31,21 @@ std::string valueText(const Value& value);
 // A limit in the same form: the shortest decimal text that reads back as it.
 std::string numberText(double number);
 
-// Appends `text` to `out` as part of one line: a CR or LF in it (from the
-// PLC, or from an argument) becomes a blank, so that it forges no line of its
-// own. Every other byte stays as it is.
+// Whether a character is a control: C0 (TAB, CR, LF and NUL among them),
+// DEL, or C1.
+bool isControl(char32_t character);
+
+// Appends `text` to `out` as part of one line: each control character in it
+// (from the PLC, a file or an argument: a CR or LF that would forge a line of
+// its own, a TAB, a NUL, a C1 control, read as textCharacter reads it)
+// becomes one blank. Every other byte stays as it is.
 void appendOneLine(std::string& out, std::string_view text);
+
+// The text in UTF-8, each character read as textCharacter reads it: so a
+// name in a profile saved in the PC's code page and the same name typed on a
+// command line in UTF-8 are one text. With `blankControls`, each control
+// character becomes one blank.
+std::string utf8Text(std::string_view text, bool blankControls = false);
 
 // The character at the start of a text from the PLC, a file or an argument,
 // which may be UTF-8 or the PC's ANSI code page: a valid UTF-8 sequence, else

@@ -40,5 +40,21 @@ TEST(Format, ValuesAndLimitsInTheirShortestText) {
   EXPECT_EQ(numberText(1e21), "1000000000000000000000") << "never an exponent";
 }
 
+// Orion's, ConText's and the trace's one line: every control becomes a blank,
+// every other byte stays, UTF-8 or the code page's.
+TEST(Format, OneLineHoldsNoControl) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Press 3", "Press 3"},
+      {"a\r\nb\tc", "a  b c"},
+      {std::string_view("x\0y\x1B\x7Fz", 6), "x y  z"},
+      {"S\xC3\xBC" "d \xC2\x85 S\xFC" "d", "S\xC3\xBC" "d   S\xFC" "d"},  // UTF-8 kept, its C1 NEL a blank, ANSI kept
+  };
+  for (const auto& [text, line] : cases) {
+    std::string out = "> ";
+    appendOneLine(out, text);
+    EXPECT_EQ(out, "> " + std::string(line)) << testing::PrintToString(std::string(text));
+  }
+}
+
 }  // namespace
 }  // namespace velkast

@@ -183,9 +183,9 @@ TEST(MonitorOutput, PrtgTextsAreEscapedAndTheOtherDialectsKeepTheirBytes) {
             "<Error>1</Error>\r\n<Text>x &lt; y</Text>\r\n\r\n\r\n</Prtg>\r\n\r\n");
   EXPECT_EQ(document(Dialect::Prtg, [](MonitorOutput& d) { d.writeEarlyError("a&b"); }),
             "<Prtg>\r\n\r\n<Error>1</Error>\r\n<Text>a&amp;b</Text>\r\n\r\n</Prtg>\r\n");
-  // The other dialects take every byte as it is.
+  // The other dialects take every byte as it is, but a control.
   EXPECT_EQ(document(Dialect::Orion, [](MonitorOutput& d) { d.writeSummary("Presse Halle S\xFC" "d \x01&#0;"); }),
-            "# Presse Halle S\xFC" "d \x01&#0;\r\n");
+            "# Presse Halle S\xFC" "d  &#0;\r\n");
   EXPECT_EQ(document(Dialect::ConText, run),
             "ConText.R&D_<1> 5, <R&D <1> (a<b)>\r\n# (SPS) Tom & Jerry: PDU-Parameters (PDU)\r\n"
             "# Error: x < y\r\n\r\n");

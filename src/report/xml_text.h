@@ -7,14 +7,15 @@
 
 namespace velkast {
 
-// The text as XML character data, all in ASCII:
-//  - "&", "<" and ">" are escaped; an "&" that begins a reference is kept when
-//    the reference names a character XML allows (&amp; &lt; &gt; &quot; &apos;
-//    &#NN; &#xHH;), and escaped like any other otherwise;
-//  - a control byte (0 to 31 but tab, and 127) becomes a blank;
-//  - every character above 127 becomes a numeric reference (&#252;): a valid
-//    UTF-8 sequence is read as UTF-8, any other byte in the PC's ANSI code
-//    page (platform::ansiCharacter).
+// The text as XML character data, all in ASCII, that PRTG shows as the text
+// itself on one line:
+//  - "&", "<" and ">" are escaped, every "&" (a reference written in the text
+//    is text, and shows as written);
+//  - every control character (C0 with TAB, CR, LF and NUL, DEL, C1) becomes
+//    a blank;
+//  - every other character above 127 becomes a numeric reference (&#252;): a
+//    valid UTF-8 sequence is read as UTF-8, any other byte in the PC's ANSI
+//    code page (platform::ansiCharacter).
 std::string xmlText(std::string_view text);
 
 // Whether XML allows the character in a document: tab, LF, CR, and

@@ -17,13 +17,11 @@ TEST(XmlText, AnyBytesBecomeWellFormedAscii) {
       {"Presse Halle S\xC3\xBC" "d", "Presse Halle S&#252;d"},
       {"\xE2\x82\xAC \xF0\x9F\x94\xA5", "&#8364; &#128293;"},
       {"\xD0\x9C\xD0\xBE", "&#1052;&#1086;"},
-      // control bytes become blanks; the tab stays
-      {std::string_view("a\0b\x01\x1F\x7F" "c\td\r\ne", 12), "a b   c\td  e"},
-      // references kept when they name a character XML allows ...
-      {"&amp;&lt;&gt;&quot;&apos;&#65;&#x4A;&#x4a;&#10;&#1114111;", "&amp;&lt;&gt;&quot;&apos;&#65;&#x4A;&#x4a;&#10;&#1114111;"},
-      // ... and escaped like any other "&" when they do not
-      {"&#0;&#xFFFE;&#xD800;&#1114112;&#99999999999999;", "&amp;#0;&amp;#xFFFE;&amp;#xD800;&amp;#1114112;&amp;#99999999999999;"},
-      {"&#;&#x;&#12a;&#X41;&amp&nbsp;&", "&amp;#;&amp;#x;&amp;#12a;&amp;#X41;&amp;amp&amp;nbsp;&amp;"},
+      // every control becomes a blank: C0 with NUL, TAB, CR and LF, DEL, and C1 (U+0085 in UTF-8)
+      {std::string_view("a\0b\x01\x1F\x7F" "c\td\r\ne\xC2\x85" "f", 15), "a b   c d  e f"},
+      // a reference in the text is text: its "&" is escaped, so PRTG shows it as written, never a CR LF
+      {"&amp;&lt;&#65;&#x4A;&#13;&#10;", "&amp;amp;&amp;lt;&amp;#65;&amp;#x4A;&amp;#13;&amp;#10;"},
+      {"&#;&#x;&#12a;&nbsp;&", "&amp;#;&amp;#x;&amp;#12a;&amp;nbsp;&amp;"},
   };
   for (const auto& [text, xml] : cases) EXPECT_EQ(xmlText(text), xml) << testing::PrintToString(std::string(text));
 }
@@ -34,7 +32,7 @@ TEST(XmlText, BytesThatAreNoUtf8AreReadInTheAnsiCodePage) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"Presse Halle S\xFC" "d", "Presse Halle S&#252;d"},  // as Notepad saves it
       {"\x80 \x9F \xA0 \xFF", "&#8364; &#376; &#160; &#255;"},
-      {"\x81\x8D", "&#129;&#141;"},                          // left free by the code page
+      {"\x81\x8D", "  "},                                      // left free by the code page: C1 controls
       {"\xC3", "&#195;"},                                    // a UTF-8 lead byte alone
       {"\xC3\xBC\xFC", "&#252;&#252;"},                      // UTF-8 and Windows-1252 side by side
       {"\xC0\xAF \xED\xA0\x80", "&#192;&#175; &#237;&#160;&#8364;"},  // overlong and surrogate: no UTF-8

@@ -41,6 +41,7 @@ TEST_F(AnyText, DescriptionInWindows1252OrUtf8ReadsBackTheSame) {
       {"Windows-1252, as Notepad saves it", "Presse Halle S\xFC" "d"},
       {"UTF-8", kSued},
       {"control bytes and a reference XML forbids", "Presse\x01Halle\x7FS\xC3\xBC" "d &#0;"},
+      {"references of a line end, a TAB and a C1 control", "Line&#13;&#10;3\tA\xC2\x85" "B"},
   };
   for (const auto& [label, description] : cases) {
     installation.file("Plant.prf", profile(description));
@@ -49,19 +50,23 @@ TEST_F(AnyText, DescriptionInWindows1252OrUtf8ReadsBackTheSame) {
     const std::string text = xpath(result.Out, "string(/Prtg/Text[1])");
     if (label.starts_with("control"))
       EXPECT_EQ(text, "(SPS) Presse Halle S\xC3\xBC" "d &#0;: PDU-Parameters (PDU)") << label;
+    else if (label.starts_with("references"))
+      EXPECT_EQ(text, "(SPS) Line&#13;&#10;3 A B: PDU-Parameters (PDU)") << label << ": shown as written, on one line";
     else
       EXPECT_EQ(text, "(SPS) " + kSued + ": PDU-Parameters (PDU)") << label;
     EXPECT_EQ(result.Out.find_first_of(std::string("\x80\xFF", 2)), std::string::npos) << "ASCII only";
   }
 }
 
-TEST_F(AnyText, OrionAndConTextKeepTheBytesAsTheyAre) {
+// Orion and ConText take the bytes as they are, but a control, which
+// becomes a blank: C0 (a TAB, a NUL), DEL, C1 in UTF-8 or the code page's.
+TEST_F(AnyText, OrionAndConTextKeepTheBytesAsTheyAreButControls) {
   for (const std::string marker : {"Velkast.Orion", "Velkast.ConText"}) {
     fs::remove_all(temp.path / "install");
     const Installation installation = install("install", marker);
-    installation.file("Plant.prf", profile("S\xFC" "d\x01 &#0; <x>"));
+    installation.file("Plant.prf", profile(std::string("S\xFC" "d\x01 &#0; <x>\t\0\x7F\xC2\x85" "e\x81", 20)));
     const RunResult result = installation.run({"Plant.prf", "PduParams"});
-    EXPECT_NE(result.Out.find("# (SPS) S\xFC" "d\x01 &#0; <x>: PDU-Parameters (PDU)\r\n"), std::string::npos)
+    EXPECT_NE(result.Out.find("# (SPS) S\xFC" "d  &#0; <x>    e : PDU-Parameters (PDU)\r\n"), std::string::npos)
         << marker << "\n" << result.Out;
   }
 }
