@@ -15,7 +15,11 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // The longest summary of causes the first line holds; the rest are counted.
+// The first cause always shows, cut to this length if need be.
 constexpr std::size_t kLongestCauses = 600;
+// What the first line leaves of the output's bytes for the long output's
+// notes of what was left out.
+constexpr std::size_t kNotesRoom = 128;
 
 std::string_view stateName(PluginState state) {
   switch (state) {
@@ -73,6 +77,15 @@ std::string unitWords(const Channel& channel) {
   return {};
 }
 
+// The text cut to at most `most` bytes, at a character's start, with "..."
+// in place of what was cut.
+std::string cutText(std::string text, std::size_t most) {
+  if (text.size() <= most) return text;
+  std::size_t end = most - 3;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end) + "...";
+}
+
 std::string joined(const std::vector<std::string>& parts, std::string_view between) {
   std::string text;
   for (const auto& part : parts) text += (text.empty() ? "" : std::string(between)) + part;
@@ -82,21 +95,8 @@ std::string joined(const std::vector<std::string>& parts, std::string_view betwe
 }  // namespace
 
 std::string pluginText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out.push_back(c < 0x20 || c == 0x7F ? ' ' : c == '|' ? '/' : static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    std::size_t length = 1;
-    const char32_t character = textCharacter(text.substr(i), length);
-    // A C1 control of the code page is a control byte like any other.
-    appendUtf8(out, character >= 0x80 && character < 0xA0 ? U' ' : character);
-    i += length;
-  }
+  std::string out = utf8Text(text, true);
+  std::replace(out.begin(), out.end(), '|', '/');
   return out;
 }
 
@@ -125,7 +125,7 @@ std::string perfDataOf(const Channel& channel, const std::optional<Range>& warni
 
 PluginOutput::Ranges PluginOutput::rangesOf(const Channel& channel) const {
   const auto threshold = std::find_if(thresholds_.begin(), thresholds_.end(),
-                                      [&](const Threshold& t) { return t.Channel == channel.Name; });
+                                      [&](const Threshold& t) { return utf8Text(t.Channel) == utf8Text(channel.Name); });
   if (threshold != thresholds_.end()) return {threshold->Warning, threshold->Critical};
   return {rangeOf(channel.Limits.MinWarning, channel.Limits.MaxWarning),
           rangeOf(channel.Limits.MinError, channel.Limits.MaxError)};
@@ -161,7 +161,7 @@ void PluginOutput::add(const Reading& reading) {
   const Ranges ranges = rangesOf(channel);
   const Judged judged = judge(channel, ranges);
   judged_.push_back(judged);
-  names_.push_back(channel.Name);
+  names_.push_back(utf8Text(channel.Name));
   perfData_.push_back(perfDataOf(channel, ranges.Warning, ranges.Critical));
   std::string shown = valueText(channel.Value);
   switch (channel.Kind) {
@@ -186,10 +186,10 @@ void PluginOutput::addError(std::string_view text) {
 
 namespace {
 
-// The first line, the long output's lines as far as they fit in the
-// plugin's bytes, and a line that says how many did not.
-std::string assembled(const std::string& first, const std::vector<std::string>& more) {
-  std::string output = first + "\n";
+// The output's lines after the first, as far as they fit in the plugin's
+// bytes, and a line that says how many did not.
+std::string assembled(std::string output, const std::vector<std::string>& more) {
+  output += "\n";
   for (std::size_t i = 0; i < more.size(); ++i) {
     const std::string leftOut = "(" + std::to_string(more.size() - i) + " more lines left out)\n";
     // Room for this line, and for the note should a later one not fit.
@@ -205,13 +205,32 @@ std::string assembled(const std::string& first, const std::vector<std::string>& 
 
 }  // namespace
 
+std::string PluginOutput::output(PluginState state, std::string_view summary, std::vector<std::string> lines) const {
+  std::string first = "S7 " + std::string(stateName(state)) + " - " + (title_.empty() ? "" : pluginText(title_) + ": ");
+  first += summary;
+  // The performance data, the first whole, as far as the first line leaves
+  // room for the notes after it.
+  std::size_t shown = 0;
+  for (const std::string& datum : perfData_) {
+    const std::string_view between = shown == 0 ? " | " : " ";
+    if (first.size() + between.size() + datum.size() + 1 + kNotesRoom > kMostPluginBytes) break;
+    first += between;
+    first += datum;
+    ++shown;
+  }
+  if (const std::size_t left = perfData_.size() - shown; left > 0)
+    lines.insert(lines.begin(), "(" + std::to_string(left) + " of " + std::to_string(perfData_.size()) +
+                                    " channels' performance data left out)");
+  return assembled(std::move(first), lines);
+}
+
 std::string PluginOutput::whole(PluginState& state) const {
   // A range the command line gives a channel that the run did not read is a
   // mistake of the arguments (a misspelt name), not a check that passed.
   std::vector<Judged> judged = judged_;
   std::vector<std::string> lines = lines_;
   for (const Threshold& threshold : thresholds_) {
-    if (std::find(names_.begin(), names_.end(), threshold.Channel) != names_.end()) continue;
+    if (std::find(names_.begin(), names_.end(), utf8Text(threshold.Channel)) != names_.end()) continue;
     const std::string cause = "no channel " + pluginText(threshold.Channel) + " to hold to its range";
     judged.push_back({PluginState::Unknown, cause});
     lines.push_back(cause);
@@ -229,29 +248,24 @@ std::string PluginOutput::whole(PluginState& state) const {
     std::size_t left = 0;
     for (const Judged& one : judged) {
       if (one.State != state) continue;
-      if (summary.size() + one.Cause.size() > kLongestCauses) {
+      if (summary.empty()) {
+        summary = cutText(one.Cause, kLongestCauses);  // the first cause always shows
+      } else if (summary.size() + 2 + one.Cause.size() > kLongestCauses) {
         ++left;
-        continue;
+      } else {
+        summary += "; " + one.Cause;
       }
-      summary += (summary.empty() ? "" : "; ") + one.Cause;
     }
     if (left > 0) summary += " (and " + std::to_string(left) + " more)";
   }
-  return assembled(firstLine(state, summary), lines);
+  return output(state, summary, std::move(lines));
 }
 
 std::string PluginOutput::unknown(std::string_view text, std::string_view more) const {
   std::vector<std::string> lines;
   if (!more.empty()) lines.push_back(pluginText(more));
   lines.insert(lines.end(), lines_.begin(), lines_.end());
-  return assembled(firstLine(PluginState::Unknown, pluginText(text)), lines);
-}
-
-std::string PluginOutput::firstLine(PluginState state, std::string_view summary) const {
-  std::string first = "S7 " + std::string(stateName(state)) + " - " + (title_.empty() ? "" : pluginText(title_) + ": ");
-  first += summary;
-  if (!perfData_.empty()) first += " | " + joined(perfData_, " ");
-  return first;
+  return output(PluginState::Unknown, cutText(pluginText(text), kLongestCauses), std::move(lines));
 }
 
 }  // namespace velkast

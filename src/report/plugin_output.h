@@ -3,7 +3,7 @@
 // the worst state and what caused it, then " | " and performance data for
 // every channel; then long output, one line for each channel and each error
 // record. Text in UTF-8 without control bytes or "|", lines ended by LF, the
-// whole under 8 KB. The state is also the exit code: 0 OK, 1 WARNING,
+// whole under 8 KB, the first line with the status included. The state is also the exit code: 0 OK, 1 WARNING,
 // 2 CRITICAL, 3 UNKNOWN.
 #pragma once
 
@@ -57,8 +57,11 @@ class PluginOutput {
   };
   Ranges rangesOf(const Channel& channel) const;
   static Judged judge(const Channel& channel, const Ranges& ranges);
-  // "S7 STATE - TITLE: SUMMARY | PERFDATA"; `summary` is plugin text already.
-  std::string firstLine(PluginState state, std::string_view summary) const;
+  // The whole output: "S7 STATE - TITLE: SUMMARY | PERFDATA", then `lines`,
+  // within the plugin's bytes: performance data that the first line has no
+  // room for is left out, the first whole, and a line says how much; so are
+  // the last lines. `summary` and `lines` are plugin text already.
+  std::string output(PluginState state, std::string_view summary, std::vector<std::string> lines) const;
 
   std::string title_;
   std::vector<Threshold> thresholds_;
@@ -66,7 +69,7 @@ class PluginOutput {
   std::vector<std::string> lines_;     // the long output
   std::vector<Judged> judged_;         // one a reading
   std::vector<std::string> facts_;     // what an OK first line sums up: RUN, PDU 480, ...
-  std::vector<std::string> names_;     // the channels read
+  std::vector<std::string> names_;     // the channels read, their names in UTF-8
   int values_ = 0;                     // the plant's values read
 };
 

@@ -83,7 +83,8 @@ TEST_F(Ending, ReaderThatResumesAfterTheDeadlineGetsAWholeDocument) {
 // gets the words' time and no more, and the run ends in bound, with the exit
 // code of an undelivered document. So for an early error document far larger
 // than the pipe (a profile argument of 120 KB) and for a traced plugin's
-// output, which it writes at once; either once waited for the reader for ever.
+// output, which it writes at once; either once waited for the reader for ever
+// (POSIX; on Windows the write is not cut, and the words wait their time for it).
 TEST_F(Ending, WriteThatTheDeadlineFindsHalfDoneEndsInBound) {
   std::vector<std::string> values;
   for (int i = 0; i < 30; ++i)
@@ -96,7 +97,8 @@ TEST_F(Ending, WriteThatTheDeadlineFindsHalfDoneEndsInBound) {
     std::vector<std::string> Arguments;
     int ExitCode;
   } cases[] = {
-      {"early error document", "Velkast.Prtg", {std::string(120000, 'p') + ".prf"}, 1},
+      // (Windows takes a command line of at most 32767 characters)
+      {"early error document", "Velkast.Prtg", {std::string(posix() ? 120000 : 30000, 'p') + ".prf"}, 1},
       {"traced plugin output", "Velkast.Nagios", {"Values.prf", "PduParams", "Connection", "PlcValues", "Profiler.Prf"}, 3},
   };
   for (const auto& c : cases) {

@@ -5,7 +5,9 @@
 // --version, a fault and the deadline, and its 8 KB.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "product.h"
 #include "support/documents.h"
@@ -83,6 +85,8 @@ TEST_F(Plugin, EachStateWithItsExitCode) {
       {"STOP", stopped, {}, {"P.prf", "PlcStatus"}, 2, "S7 CRITICAL - Press 3: CPU in STOP"},
       {"no PLC", setting().address(loopback::kNoPlc), {}, {"P.prf", "PlcStatus"}, 2,
        "S7 CRITICAL - Press 3: Unit Connection: SPS "},
+      {"no address", "300.0.0.1", {}, {"P.prf", "PlcStatus"}, 3,
+       "S7 UNKNOWN - Press 3: Unit Connection: SPS TCP : Invalid address"},
       {"warning limit", setting().Plc, {"Tank level; DB10.DBD4; REAL; Percent; ; ; 20; 95"}, {"P.prf", "PlcValues"}, 1,
        "S7 WARNING - Press 3: Tank level 21.5 outside its warning range ~:20"},
       {"error limit", setting().Plc, {"Tank level; DB10.DBD4; REAL; Percent; 22; 25"}, {"P.prf", "PlcValues"}, 2,
@@ -163,6 +167,18 @@ TEST_F(Plugin, LongOutputAndCleanLines) {
   EXPECT_EQ(lines, expected);
 }
 
+// A channel named on the command line in UTF-8 is the channel a profile in
+// the PC's code page (Windows-1252) names with the same characters.
+TEST_F(Plugin, RangeNamesAChannelWhateverTheProfilesEncoding) {
+  for (const std::string& name : {std::string("F\xFCllstand"), std::string("F\xC3\xBCllstand")}) {
+    install().file("P.prf", profileWith(setting().Plc, {name + "; DB10.DBD4; REAL; Percent"}));
+    const PluginRun plugin = run({"P.prf", "PlcValues", "-c", "F\xC3\xBCllstand=90:"});
+    EXPECT_EQ(plugin.Result.ExitCode, 2) << plugin.Status;
+    EXPECT_TRUE(plugin.Status.starts_with("S7 CRITICAL - Press 3: F\xC3\xBCllstand 21.5 outside its critical range 90:"))
+        << plugin.Status;
+  }
+}
+
 TEST_F(Plugin, TheProgramsOwnFolderOrTheOneHomeNames) {
   // Nagios starts its plugins in a folder of its own.
   const std::string elsewhere = temp.folder("nagios-working-folder");
@@ -211,6 +227,25 @@ TEST_F(Plugin, FaultAndDeadlineAreUnknown) {
   EXPECT_LT(late.Result.Seconds, 40);
 }
 
+// The monitor that ends the run, and an output that reaches no reader: both
+// are UNKNOWN, as the plugins' table has it (1 would be WARNING).
+TEST_F(Plugin, EndedFromOutsideOrUndeliveredIsUnknown) {
+  install(LibraryKind::StandIn).file("K.prf", profileWith("10.1.2.3", {}, "Kiln"));
+  if (setting().Separator == '/') {
+    const fs::path log = temp.path / "calls.log";
+    const auto running = installation->start({.Arguments = {"K.prf", "PduParams"},
+                                              .Script = "Cli_GetCpInfo delay=45000\n", .Log = log});
+    for (int i = 0; i < 1000 && contentOf(log).find("Cli_GetCpInfo") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    running->signal(SIGTERM);
+    const RunResult ended = running->finish();
+    EXPECT_EQ(ended.ExitCode, 3) << ended.summary();
+    EXPECT_EQ(ended.Out, "S7 UNKNOWN - Kiln: Error: the run was ended from outside (SIGTERM)\n");
+    const RunResult closed = installation->runWith({.Arguments = {"K.prf", "PduParams"}, .OutputClosed = true});
+    EXPECT_EQ(closed.ExitCode, 3) << closed.summary();
+  }
+}
+
 // Nagios 4 cuts a plugin's output at 8 KB: the long output gives way, the
 // first line and its performance data stay whole.
 TEST_F(Plugin, OutputStaysUnderEightKilobytes) {
@@ -227,6 +262,50 @@ TEST_F(Plugin, OutputStaysUnderEightKilobytes) {
   ASSERT_FALSE(plugin.Lines.empty());
   EXPECT_TRUE(plugin.Lines.back().starts_with("(") && plugin.Lines.back().ends_with(" more lines left out)"))
       << plugin.Lines.back();
+}
+
+// The whole output within its bytes, the first line with its performance
+// data included: many long names full of quotes (doubled in a label) and of
+// characters that take three bytes leave the later performance data out, the
+// first whole, and the long output says how many; the status line still
+// names the first cause. A cause or an error longer than the first line
+// allows is cut, never dropped.
+TEST_F(Plugin, WholeOutputWithinItsBytesTheStatusLineIncluded) {
+  std::vector<std::string> values;
+  for (int i = 0; i < 100; ++i) {
+    const std::string name = std::string(30, '\'') + [] {
+      std::string euros;
+      for (int k = 0; k < 30; ++k) euros += "\xE2\x82\xAC";  // U+20AC in UTF-8, three bytes
+      return euros;
+    }() + " " + std::to_string(i);
+    values.push_back(name + "; DB10.DBB1; BYTE; ; ; ; ; 100");
+  }
+  install().file("P.prf", profileWith(setting().Plc, values));
+  const PluginRun plugin = run({"P.prf", "PlcValues"});
+  EXPECT_EQ(plugin.Result.ExitCode, 2) << plugin.Result.summary();
+  EXPECT_LE(plugin.Result.Out.size(), 8000u);
+  const std::vector<PerfDatum> data = plugin.perfData();
+  EXPECT_GT(data.size(), 0u);
+  EXPECT_LT(data.size(), 50u) << "not every channel's performance data has room";
+  for (std::size_t i = 0; i < data.size(); ++i) EXPECT_EQ(data[i].Value, "200") << "each whole: " << data[i].Label;
+  ASSERT_FALSE(plugin.Lines.empty());
+  EXPECT_EQ(plugin.Lines.front(),
+            "(" + std::to_string(50 - data.size()) + " of 50 channels' performance data left out)");
+  EXPECT_TRUE(plugin.Status.starts_with("S7 CRITICAL - Press 3: " + std::string(30, '\'') + "\xE2\x82\xAC")) << plugin.Status;
+  EXPECT_NE(plugin.Status.find(" 0 200 outside its critical range ~:100"), std::string::npos) << plugin.Status;
+
+  // An error text of 700 bytes, the run's only cause; a profile argument of 20 000 characters.
+  install(LibraryKind::StandIn).file("K.prf", profileWith("10.1.2.3", {}, "Kiln"));
+  const PluginRun refused = run({"K.prf", "PduParams"}, "Cli_GetCpInfo result=0x00300000\nCli_ErrorText text=" +
+                                                           std::string(700, 'x') + "\n");
+  EXPECT_EQ(refused.Result.ExitCode, 2) << refused.Result.summary();
+  EXPECT_TRUE(refused.Status.starts_with("S7 CRITICAL - Kiln: CP Info: SPS xxxx")) << refused.Status;
+  EXPECT_TRUE(refused.Status.ends_with("x...")) << refused.Status;
+  EXPECT_LE(refused.Status.size(), 650u);
+  const PluginRun missing = run({std::string(20000, 'm') + ".prf", "PduParams"});
+  EXPECT_EQ(missing.Result.ExitCode, 3) << missing.Result.summary();
+  EXPECT_TRUE(missing.Status.starts_with("S7 UNKNOWN - Error 1006: Profile ")) << missing.Status.substr(0, 100);
+  EXPECT_LE(missing.Result.Out.size(), 8000u);
 }
 
 }  // namespace
