@@ -1,5 +1,6 @@
 // UTF-8, as the parts of the run that read or write it need it: the code
-// point at the start of a text, and a code point appended.
+// point at the start of a text, the characters a text holds, and a code
+// point appended.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,22 @@ inline std::optional<char32_t> utf8Character(std::string_view text, std::size_t&
   length = size;
   return value;
 }
+
+// The length in bytes of the first `count` characters of `text`: a valid
+// UTF-8 sequence is one character, any other byte one of its own (a byte of
+// the PC's code page). All of `text` when it has no more.
+inline std::size_t characterPrefix(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (; count > 0 && at < text.size(); --count) {
+    std::size_t length = 1;
+    if (!utf8Character(text.substr(at), length)) length = 1;
+    at += length;
+  }
+  return at;
+}
+
+// Whether `text` holds more than `count` characters, counted as characterPrefix counts them.
+inline bool longerThan(std::string_view text, std::size_t count) { return characterPrefix(text, count) < text.size(); }
 
 // Appends code point `c` in UTF-8.
 inline void appendUtf8(std::string& out, char32_t c) {

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "run/text_lines.h"
 #include "run/value_line.h"
+#include "utf8.h"
 
 namespace velkast {
 
@@ -14,8 +15,10 @@ namespace {
 
 constexpr std::size_t kKeyLength = 13;
 // A value is cut to its first 99 characters, the longest text a profile's
-// field ever held; the characters after a line's 112th are never read.
+// field ever held; the characters after a line's 112th are never read. A
+// character may take up to 4 bytes (UTF-8, or UTF-16 read into it).
 constexpr std::size_t kValueLength = 99;
+constexpr std::size_t kLongestCharacter = 4;
 
 // The profile's texts as read, before rack and slot become numbers, and the
 // line each of the three required values came from (0: none).
@@ -36,7 +39,8 @@ void readLine(std::string_view line, int number, Profile& profile, ProfileTexts&
     profile.Values.push_back(readValueLine(number, line.substr(kKeyLength), kValueLength));
     return;
   }
-  const std::string value(line.substr(kKeyLength, kValueLength));
+  const std::string_view rest = line.substr(kKeyLength);
+  const std::string value(rest.substr(0, characterPrefix(rest, kValueLength)));
   if (key == "IP-Addr....: ") profile.Address = value, texts.AddressLine = number;
   else if (key == "SPS-Rack...: ") texts.Rack = value, texts.RackLine = number;
   else if (key == "SPS-Slot...: ") texts.Slot = value, texts.SlotLine = number;
@@ -121,8 +125,8 @@ Result<Profile> readProfile(const std::string& homeDirectory, const std::string&
   Profile profile;
   ProfileTexts texts;
   int number = 0;
-  // One byte more than a line keeps, so that a value line too long shows.
-  const bool readable = readTextLines(path, kKeyLength + kValueLength + 1, [&](std::string_view line) {
+  // One character more than a line keeps, so that a value line too long shows.
+  const bool readable = readTextLines(path, kKeyLength + (kValueLength + 1) * kLongestCharacter, [&](std::string_view line) {
     readLine(line, ++number, profile, texts);
   });
   if (!readable) {

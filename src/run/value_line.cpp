@@ -7,6 +7,7 @@
 
 #include "run/decimal.h"
 #include "trimmed.h"
+#include "utf8.h"
 
 namespace velkast {
 
@@ -158,7 +159,7 @@ ValueLine readValueLine(int number, std::string_view text, std::size_t longest) 
     line.Problem = std::move(problem);
     return line;
   };
-  if (text.size() > longest)
+  if (longerThan(text, longest))
     return refuse("the line is longer than " + std::to_string(longest) + " characters after its key");
   if (fields.size() > 8)
     return refuse("the line has " + std::to_string(fields.size()) + " fields; it takes at most 8");

@@ -106,5 +106,46 @@ TEST_F(AnyText, ProfilesWithAByteOrderMarkOrInUtf16) {
   EXPECT_NE(bad.Err.find("Bad.prf: no line \"SPS-Rack...: \""), std::string::npos) << bad.Err;
 }
 
+// A line's 99 characters are characters, not the bytes they take: a value
+// line of 99 characters with umlauts, saved in UTF-16 or in UTF-8, is read
+// whole; one of 100 is refused. A description of 99 umlauts keeps them all.
+TEST_F(AnyText, LinesCountCharactersInAnyEncoding) {
+  const Installation installation = install("install", "Velkast.ConText");
+  const auto valueLine = [](int characters) {
+    std::string name;  // "Füllstand ..." up to the line's length, in UTF-8
+    const std::string rest = "; MW20; INT";
+    for (int i = 0; i + static_cast<int>(rest.size()) < characters; ++i) name += i % 2 ? "\xC3\xBC" : "F";
+    return name + rest;
+  };
+  // UTF-8 to UTF-16 LE for the BMP characters the test uses.
+  const auto utf16 = [](const std::string& utf8) {
+    std::string bytes = "\xFF\xFE";
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      unsigned code = static_cast<unsigned char>(utf8[i]);
+      if (code >= 0xC0) code = (code & 0x1F) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+      bytes += std::string{static_cast<char>(code & 0xFF), static_cast<char>(code >> 8)};
+    }
+    return bytes;
+  };
+  std::string umlauts;
+  for (int i = 0; i < 99; ++i) umlauts += "\xC3\xA4";
+  for (const bool inUtf16 : {false, true}) {
+    const std::string label = inUtf16 ? "UTF-16" : "UTF-8";
+    const auto runWith = [&](int characters) {
+      const std::string text = profileText({.Address = setting().Plc, .Description = umlauts}) + "SPS-Value..: " +
+                               valueLine(characters) + "\r\n";
+      installation.file("Plant.prf", inUtf16 ? utf16(text) : text);
+      return installation.run({"Plant.prf", "PlcValues"});
+    };
+    const RunResult read = runWith(99);
+    EXPECT_NE(read.Out.find(", <" + valueLine(99).substr(0, valueLine(99).find(';')) + " (#)>\r\n# (SPS) " + umlauts +
+                            ": PLC-Values\r\n"),
+              std::string::npos)
+        << label << ": the line of 99 characters is read, the description whole\n" << read.Out;
+    EXPECT_NE(runWith(100).Out.find("the line is longer than 99 characters after its key\r\n"), std::string::npos)
+        << label << ": the line of 100 is refused";
+  }
+}
+
 }  // namespace
 }  // namespace velkast::testing
