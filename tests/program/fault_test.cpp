@@ -24,11 +24,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "product.h"
 #include "support/documents.h"
 #include "support/loopback.h"
 #include "support/temp_folder.h"
+#include "support/trace_messages.h"
 
 namespace velkast::testing {
 namespace {
@@ -168,6 +170,124 @@ TEST(Trickle, AnswerByteByByteCostsAFewNormalRunsOfCpu) {
               normal.CpuSeconds * 1e3, trickled.Seconds, trickled.CpuSeconds * 1e3);
   EXPECT_LT(trickled.CpuSeconds, 10 * normal.CpuSeconds + 0.05);
 }
+
+// A PLC whose answers are late, foreign, short or odd: whatever such an answer
+// says, no value of it is reported as the PLC's. Each read it answers is an
+// error record of its own, the trace dumps only bytes the PLC sent, and the
+// run ends by itself with a complete document, in ConText (traced) as in PRTG.
+struct AnswerFault {
+  const char* Mode;
+  int Index;                        // the peer listens on host kFirstFaultPeer + Index of the block
+  std::vector<std::string> Groups;  // the run's switches
+  std::vector<std::string> Values;  // its value lines: NAME; ADDRESS; TYPE (plcsim's memory, tools/plcsim)
+  std::string Document;             // the whole ConText document; "(ms)" stands for the connect time
+};
+
+void PrintTo(const AnswerFault& fault, std::ostream* out) { *out << fault.Mode; }
+
+class AnswerFaultTest : public ::testing::TestWithParam<AnswerFault> {};
+
+// The lines of a ConText document that are records of a failed read, without "# Error: ".
+std::vector<std::string> errorTexts(const std::string& document) {
+  std::vector<std::string> texts;
+  const std::regex record("# Error: ([^\r]*)\r\n");
+  for (auto at = std::sregex_iterator(document.begin(), document.end(), record); at != std::sregex_iterator(); ++at)
+    texts.push_back((*at)[1]);
+  return texts;
+}
+
+// The channel names of a ConText document's channel lines ("ConText.KEY VALUE, <NAME (UNIT)>").
+std::vector<std::string> channelNames(const std::string& document) {
+  std::vector<std::string> names;
+  const std::regex line("ConText\\.[^ ]+ [^,]+, <(.*) \\([^()]*\\)>\r\n");
+  for (auto at = std::sregex_iterator(document.begin(), document.end(), line); at != std::sregex_iterator(); ++at)
+    names.push_back((*at)[1]);
+  return names;
+}
+
+TEST_P(AnswerFaultTest, NoValueOfSuchAnAnswerIsReportedAsThePlcs) {
+  const AnswerFault& fault = GetParam();
+  const std::string address = setting().address(loopback::kFirstFaultPeer + fault.Index);
+  const TempFolder temp;
+  BackgroundProgram peer({setting().FaultPeer, address, fault.Mode, "300", setting().Plc});
+  std::string profile = profileText({.Address = address, .Type = "S7 - 300", .Description = "F"});
+  for (const std::string& value : fault.Values) profile += "SPS-Value..: " + value + "\r\n";
+  std::vector<std::string> arguments = {"F.prf"};
+  arguments.insert(arguments.end(), fault.Groups.begin(), fault.Groups.end());
+  // Connect, at most two receive time-outs, the last wait: a loose upper bound.
+  const double bound = (kPing + 2 * kReceive + kFinalWait) / 1000.0 * 1.5 + 3.0;
+
+  // ConText, traced: the document as a whole, and what the trace dumps.
+  Installation traced(temp.path / "context", LibraryKind::Real);
+  traced.file("Velkast.ConText", "");
+  traced.file("F.prf", profile);
+  arguments.push_back("Profiler.Prf");
+  const RunResult context = traced.run(arguments);
+  arguments.pop_back();
+  EXPECT_EQ(context.ExitCode, 0) << fault.Mode << " " << context.summary();
+  EXPECT_LT(context.Seconds, bound) << fault.Mode;
+  const std::string document = std::regex_replace(context.Out, std::regex("(ConText\\.Connect_Time )[0-9]+(, )"), "$1(ms)$2");
+  EXPECT_EQ(document, fault.Document) << fault.Mode;
+  const std::vector<std::string> trace = traceMessages(traced.read("Profiler.Trc"));
+  for (std::size_t i = 0; i < trace.size(); ++i) {
+    if (!trace[i].starts_with("SPS Item ") || trace[i].find(" --> ") == std::string::npos) continue;
+    EXPECT_TRUE(i + 1 == trace.size() || !trace[i + 1].starts_with("DMP")) << fault.Mode << ": " << trace[i]
+                                                                             << " is dumped: " << trace[i + 1];
+  }
+  for (const std::string& value : fault.Values) {
+    const std::string name = value.substr(0, value.find(';'));
+    if (document.find("# Error: Value " + name + ": ") == std::string::npos) continue;
+    for (const std::string& message : trace)
+      EXPECT_FALSE(message.starts_with("SPS Item ") && message.ends_with(" (" + name + "): OK")) << fault.Mode << ": "
+                                                                                                  << message;
+  }
+
+  // PRTG: the same records and channels, as a complete XML document.
+  Installation prtg(temp.path / "prtg", LibraryKind::Real);
+  prtg.file("Velkast.Prtg", "");
+  prtg.file("F.prf", profile);
+  const RunResult xml = prtg.run(arguments);
+  EXPECT_EQ(xml.ExitCode, 0) << fault.Mode << " " << xml.summary();
+  EXPECT_LT(xml.Seconds, bound) << fault.Mode;
+  EXPECT_TRUE(xml.Out.ends_with("\r\n</Prtg>\r\n\r\n")) << fault.Mode << "\n" << xml.Out;
+  EXPECT_EQ(xmlComplaint(xml.Out), "") << fault.Mode << "\n" << xml.Out;
+  for (const std::string& text : errorTexts(fault.Document))
+    EXPECT_NE(xml.Out.find("<Error>1</Error>\r\n<Text>" + text + "</Text>"), std::string::npos)
+        << fault.Mode << ": " << text << "\n" << xml.Out;
+  const std::vector<std::string> channels = channelNames(fault.Document);
+  EXPECT_EQ(occurrences(xml.Out, "<Result>"), static_cast<std::ptrdiff_t>(channels.size())) << fault.Mode << "\n"
+                                                                                           << xml.Out;
+  for (const std::string& name : channels)
+    EXPECT_NE(xml.Out.find("<Result><Channel>" + name + "</Channel>"), std::string::npos) << fault.Mode << ": " << name;
+  std::printf("[ answer   ] %-18s ConText %5.2f s, PRTG %5.2f s, %zu error records, %zu channels\n", fault.Mode,
+              context.Seconds, xml.Seconds, errorTexts(fault.Document).size(), channels.size());
+}
+
+// A ConText record of a read that the library refused with `text`.
+std::string refused(const std::string& step, const std::string& text) { return "# Error: " + step + ": SPS " + text + "\r\n"; }
+
+// The status group's lines after a failed status read: the connection's two channels.
+const std::string kStatusAfterItsRead =
+    "ConText.Connect_Time (ms), <Connect Time (mSec)>\r\nConText.Negotiated_PDU_Length 480, <Negotiated PDU Length (Bytes)>\r\n";
+
+const AnswerFault kAnswerFaults[] = {
+    // Answers that come after the receive time-out: the connection is given
+    // up, and every request after it fails at once with the time-out's error.
+    {"late-values", 18, {"PlcValues"},
+     {"Tank level; DB10.DBD4; REAL", "Cycles; DB10.DBD8; UDINT", "Tenth; DB10.DBD16; REAL", "Double int; DB10.DBD12; DINT"},
+     refused("Value Tank level", kRecvTimedOut) + refused("Value Cycles", kRecvTimedOut) +
+         refused("Value Tenth", kRecvTimedOut) + refused("Value Double int", kRecvTimedOut) + "\r\n"},
+    {"late-cp-info", 19, {"PduParams", "PlcStatus", "PlcValues"}, {"Tank level; DB10.DBD4; REAL"},
+     refused("CP Info", kRecvTimedOut) + refused("PLC Status", kRecvTimedOut) + kStatusAfterItsRead +
+         refused("Value Tank level", kRecvTimedOut) + "\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, AnswerFaultTest, ::testing::ValuesIn(kAnswerFaults),
+                         [](const auto& info) {
+                           std::string name = info.param.Mode;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 // A network namespace of the test's own with loopback up, left again when destroyed.
 class OwnNetwork {

@@ -31,6 +31,11 @@
 //              item asked for
 //   trickle    answers as a PLC does, but sends each answer one byte at a
 //              time, 2 ms apart, each byte in a segment of its own
+//   late-values  grants a PDU of 40 bytes in the S7 set-up answer (so a read
+//              of values holds two double words), and sends the answer to the
+//              first read of values 3.5 s late, after the client's receive
+//              time-out
+//   late-cp-info  sends the answer to the CP-limits read 3.5 s late
 //
 //   faultpeer ADDRESS MODE SECONDS [BACKEND]
 // Prints one line when it listens; stops after SECONDS, or on SIGTERM/SIGINT.
@@ -136,6 +141,13 @@ bool isValuesRead(const std::vector<uint8_t>& frame) {
 // The first item of an answer to a read of values: return code, transport size, data length.
 constexpr std::size_t kFirstValueItem = 7 + 12 + 2;
 
+// The S7 set-up answer (ack data of function 0xF0) and where it grants the PDU length.
+constexpr std::size_t kSetupFunction = 7 + 12, kGrantedPdu = 7 + 12 + 6;
+
+bool isSetupAnswer(const std::vector<uint8_t>& frame) {
+  return frame.size() >= kGrantedPdu + 2 && frame[8] == 0x03 && frame[kSetupFunction] == 0xF0;
+}
+
 // Offsets in a frame of the S7 user-data answer to an SZL read: the TPKT and
 // COTP headers (7 bytes), the S7 header (10), the parameters (12), the data.
 constexpr std::size_t kS7DataLength = 7 + 8;      // S7 header: length of the data
@@ -189,6 +201,13 @@ std::vector<uint8_t> dataFragment(std::size_t payload, bool last, uint8_t fill) 
   std::copy(std::begin(header), std::end(header), frame.begin());
   putWord(frame, 2, frame.size());
   return frame;
+}
+
+// Waits `ms` whatever the client does meanwhile; false when stopping.
+bool pause(int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!stopping && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return !stopping;
 }
 
 // Waits `ms` unless the client speaks or leaves first; false when it did, or when stopping.
@@ -248,6 +267,7 @@ void serve(int client, const std::string& mode, const std::string& backend) {
     return;
   }
   std::vector<uint8_t> cpAnswer;  // szl-slices: the first slice, the model of the next ones
+  bool valuesAnswered = false;     // late-values: the first read of values has had its answer
   for (int exchange = 1; readFrame(client, frame); ++exchange) {
     if (mode == "stall" && isCpInfoRead(frame)) break;
     if (mode == "szl-slices" && !cpAnswer.empty()) {
@@ -280,6 +300,11 @@ void serve(int client, const std::string& mode, const std::string& backend) {
       putWord(answer, kFirstValueItem + 2, 8191 * 8);  // in bits, as a byte item's length is given
     if (mode == "order-code-length-29" && isSzlRead(frame, 0x0011) && isSzlAnswer(answer))
       answer = shortSzl(answer, 29);
+    if (mode == "late-values" && isSetupAnswer(answer)) putWord(answer, kGrantedPdu, 40);
+    const bool late = (mode == "late-values" && isValuesRead(frame) && !valuesAnswered) ||
+                      (mode == "late-cp-info" && isCpInfoRead(frame));
+    if (isValuesRead(frame)) valuesAnswered = true;
+    if (late && !pause(3500)) break;
     if (mode == "reset" && exchange == 1) {
       writeAll(client, answer);
       close(server);
@@ -321,7 +346,8 @@ int main(int argc, char** argv) {
                                "truncated",     "oversized",    "fragments",    "szl-slices",      "junk-at-connect",
                                "junk-at-disconnect", "slow-fragments", "szl-length-0", "szl-length-1", "szl-length-2",
                                "szl-length-3",  "szl-length-4", "szl-length-5", "szl-length-6",    "szl-length-7",
-                               "status-length-11", "order-code-length-29", "values-overlong", "trickle"};
+                               "status-length-11", "order-code-length-29", "values-overlong", "trickle",
+                               "late-values",   "late-cp-info"};
   if (std::find(std::begin(modes), std::end(modes), mode) == std::end(modes) || seconds <= 0) {
     std::fprintf(stderr, "faultpeer: unknown mode %s or run time %s\n", mode.c_str(), argv[3]);
     return 2;
