@@ -280,6 +280,25 @@ const AnswerFault kAnswerFaults[] = {
     {"late-cp-info", 19, {"PduParams", "PlcStatus", "PlcValues"}, {"Tank level; DB10.DBD4; REAL"},
      refused("CP Info", kRecvTimedOut) + refused("PLC Status", kRecvTimedOut) + kStatusAfterItsRead +
          refused("Value Tank level", kRecvTimedOut) + "\r\n"},
+    // Answers that are not the request's: another PDU reference, function,
+    // user-data group or subfunction, or another SZL than the one asked for.
+    {"wrong-reference", 20, {"PduParams", "PlcStatus", "PlcValues"},
+     {"Tank level; DB10.DBD4; REAL", "Motor speed; MW20; INT"},
+     refused("CP Info", kBadPdu) + refused("PLC Status", kBadPdu) + kStatusAfterItsRead +
+         refused("Value Tank level", kBadPdu) + refused("Value Motor speed", kBadPdu) + "\r\n"},
+    {"wrong-function", 21, {"PlcValues"}, {"Tank level; DB10.DBD4; REAL", "Motor speed; MW20; INT"},
+     refused("Value Tank level", kBadPdu) + refused("Value Motor speed", kBadPdu) + "\r\n"},
+    {"wrong-group", 22, {"PduParams", "PlcStatus"}, {},
+     refused("CP Info", kBadPdu) + refused("PLC Status", kBadPdu) + kStatusAfterItsRead + "\r\n"},
+    {"wrong-subfunction", 23, {"PduParams", "PlcStatus"}, {},
+     refused("CP Info", kBadPdu) + refused("PLC Status", kBadPdu) + kStatusAfterItsRead + "\r\n"},
+    {"wrong-szl", 24, {"PduParams", "PlcStatus"}, {},
+     refused("CP Info", kBadPdu) + refused("PLC Status", kBadPdu) + kStatusAfterItsRead + "\r\n"},
+    // A CPU's refusal of a whole request, an acknowledgement without
+    // parameters, still reaches the read as the CPU's own error.
+    {"read-refused", 25, {"PlcValues"}, {"Tank level; DB10.DBD4; REAL", "Motor speed; MW20; INT"},
+     refused("Value Tank level", "CPU : Function not available") +
+         refused("Value Motor speed", "CPU : Function not available") + "\r\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, AnswerFaultTest, ::testing::ValuesIn(kAnswerFaults),

@@ -36,6 +36,16 @@
 //              first read of values 3.5 s late, after the client's receive
 //              time-out
 //   late-cp-info  sends the answer to the CP-limits read 3.5 s late
+//   wrong-reference  answers every request after the S7 set-up with the PDU
+//              reference of the request after it
+//   wrong-function  answers each read of values as a write (function 0x05)
+//   wrong-group  answers each SZL read in the clock's group (type/group 0x87)
+//   wrong-subfunction  answers each SZL read with subfunction 0x02
+//   wrong-szl  answers the CP-limits read with the CPU-status list's answer
+//              and the CPU-status read with the CP-limits list's (it asks the
+//              backend for the other list)
+//   read-refused  answers each read of values with an acknowledgement without
+//              parameters that refuses it (error 0x8104), as a CPU does
 //
 //   faultpeer ADDRESS MODE SECONDS [BACKEND]
 // Prints one line when it listens; stops after SECONDS, or on SIGTERM/SIGINT.
@@ -133,6 +143,15 @@ bool isSzlRead(const std::vector<uint8_t>& frame, uint16_t id) {
 
 bool isCpInfoRead(const std::vector<uint8_t>& frame) { return isSzlRead(frame, 0x0131); }
 
+// Makes a read of one SZL a read of another: its ID and index.
+void askForSzl(std::vector<uint8_t>& frame, uint16_t id, uint16_t index) {
+  const uint8_t request[] = {0xFF, 0x09, 0x00, 0x04};
+  const auto at = std::search(frame.begin(), frame.end(), std::begin(request), std::end(request));
+  if (frame.end() - at < 8) return;
+  at[4] = static_cast<uint8_t>(id >> 8), at[5] = static_cast<uint8_t>(id);
+  at[6] = static_cast<uint8_t>(index >> 8), at[7] = static_cast<uint8_t>(index);
+}
+
 // Whether the frame is a job that reads variables (S7 function 0x04).
 bool isValuesRead(const std::vector<uint8_t>& frame) {
   return frame.size() > 18 && frame[8] == 0x01 && frame[7 + 10] == 0x04;
@@ -141,8 +160,12 @@ bool isValuesRead(const std::vector<uint8_t>& frame) {
 // The first item of an answer to a read of values: return code, transport size, data length.
 constexpr std::size_t kFirstValueItem = 7 + 12 + 2;
 
+// The S7 header's PDU reference, the function of an acknowledgement's parameters,
+// and the type/group and subfunction of a user-data answer's.
+constexpr std::size_t kReference = 7 + 4, kAnswerFunction = 7 + 12, kTypeGroup = 7 + 10 + 5, kSubfunction = 7 + 10 + 6;
+
 // The S7 set-up answer (ack data of function 0xF0) and where it grants the PDU length.
-constexpr std::size_t kSetupFunction = 7 + 12, kGrantedPdu = 7 + 12 + 6;
+constexpr std::size_t kSetupFunction = kAnswerFunction, kGrantedPdu = 7 + 12 + 6;
 
 bool isSetupAnswer(const std::vector<uint8_t>& frame) {
   return frame.size() >= kGrantedPdu + 2 && frame[8] == 0x03 && frame[kSetupFunction] == 0xF0;
@@ -270,6 +293,15 @@ void serve(int client, const std::string& mode, const std::string& backend) {
   bool valuesAnswered = false;     // late-values: the first read of values has had its answer
   for (int exchange = 1; readFrame(client, frame); ++exchange) {
     if (mode == "stall" && isCpInfoRead(frame)) break;
+    if (mode == "read-refused" && isValuesRead(frame)) {
+      // An acknowledgement (ROSCTR 2) of the request's reference: no parameters, error class 0x81, code 0x04.
+      std::vector<uint8_t> refusal = {0x03, 0x00, 0x00, 0x13, 0x02, 0xF0, 0x80, 0x32, 0x02, 0x00, 0x00,
+                                      frame[kReference], frame[kReference + 1], 0x00, 0x00, 0x00, 0x00, 0x81, 0x04};
+      writeAll(client, refusal);
+      continue;
+    }
+    if (mode == "wrong-szl" && isSzlRead(frame, 0x0424)) askForSzl(frame, 0x0131, 0x0001);
+    else if (mode == "wrong-szl" && isCpInfoRead(frame)) askForSzl(frame, 0x0424, 0x0000);
     if (mode == "szl-slices" && !cpAnswer.empty()) {
       writeAll(client, nextSlice(cpAnswer, 4000));
       continue;
@@ -301,6 +333,11 @@ void serve(int client, const std::string& mode, const std::string& backend) {
     if (mode == "order-code-length-29" && isSzlRead(frame, 0x0011) && isSzlAnswer(answer))
       answer = shortSzl(answer, 29);
     if (mode == "late-values" && isSetupAnswer(answer)) putWord(answer, kGrantedPdu, 40);
+    if (mode == "wrong-reference" && exchange >= 3 && answer.size() > kReference + 1) answer[kReference] += 1;
+    if (mode == "wrong-function" && isValuesRead(frame) && answer.size() > kAnswerFunction) answer[kAnswerFunction] = 0x05;
+    const bool szlAnswer = isSzlAnswer(answer) && answer[kTypeGroup] == 0x84;
+    if (mode == "wrong-group" && szlAnswer) answer[kTypeGroup] = 0x87;
+    if (mode == "wrong-subfunction" && szlAnswer) answer[kSubfunction] = 0x02;
     const bool late = (mode == "late-values" && isValuesRead(frame) && !valuesAnswered) ||
                       (mode == "late-cp-info" && isCpInfoRead(frame));
     if (isValuesRead(frame)) valuesAnswered = true;
@@ -347,7 +384,8 @@ int main(int argc, char** argv) {
                                "junk-at-disconnect", "slow-fragments", "szl-length-0", "szl-length-1", "szl-length-2",
                                "szl-length-3",  "szl-length-4", "szl-length-5", "szl-length-6",    "szl-length-7",
                                "status-length-11", "order-code-length-29", "values-overlong", "trickle",
-                               "late-values",   "late-cp-info"};
+                               "late-values",   "late-cp-info", "wrong-reference", "wrong-function", "wrong-group",
+                               "wrong-subfunction", "wrong-szl", "read-refused"};
   if (std::find(std::begin(modes), std::end(modes), mode) == std::end(modes) || seconds <= 0) {
     std::fprintf(stderr, "faultpeer: unknown mode %s or run time %s\n", mode.c_str(), argv[3]);
     return 2;
