@@ -200,8 +200,10 @@ std::vector<uint8_t> firstSlice(std::vector<uint8_t> answer, std::size_t bytes) 
   return answer;
 }
 
-// A following slice of `bytes` bytes, made from the first answer's headers.
-std::vector<uint8_t> nextSlice(std::vector<uint8_t> answer, std::size_t bytes) {
+// A following slice of `bytes` bytes, made from the first answer's headers,
+// with the PDU reference of the request it answers.
+std::vector<uint8_t> nextSlice(std::vector<uint8_t> answer, const std::vector<uint8_t>& request, std::size_t bytes) {
+  std::copy(request.begin() + kReference, request.begin() + kReference + 2, answer.begin() + kReference);
   answer.resize(kSzlData + 4 + bytes, 0x5B);
   answer[kMoreFollows] = 0x01;
   putWord(answer, kSzlData + 2, bytes);
@@ -303,7 +305,7 @@ void serve(int client, const std::string& mode, const std::string& backend) {
     if (mode == "wrong-szl" && isSzlRead(frame, 0x0424)) askForSzl(frame, 0x0131, 0x0001);
     else if (mode == "wrong-szl" && isCpInfoRead(frame)) askForSzl(frame, 0x0424, 0x0000);
     if (mode == "szl-slices" && !cpAnswer.empty()) {
-      writeAll(client, nextSlice(cpAnswer, 4000));
+      writeAll(client, nextSlice(cpAnswer, frame, 4000));
       continue;
     }
     writeAll(server, frame);
