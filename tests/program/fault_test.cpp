@@ -181,6 +181,7 @@ struct AnswerFault {
   std::vector<std::string> Groups;  // the run's switches
   std::vector<std::string> Values;  // its value lines: NAME; ADDRESS; TYPE (plcsim's memory, tools/plcsim)
   std::string Document;             // the whole ConText document; "(ms)" stands for the connect time
+  std::vector<std::string> Dumps;   // the trace's dumps of the items read, in order: the bytes the PLC sent
 };
 
 void PrintTo(const AnswerFault& fault, std::ostream* out) { *out << fault.Mode; }
@@ -229,11 +230,14 @@ TEST_P(AnswerFaultTest, NoValueOfSuchAnAnswerIsReportedAsThePlcs) {
   const std::string document = std::regex_replace(context.Out, std::regex("(ConText\\.Connect_Time )[0-9]+(, )"), "$1(ms)$2");
   EXPECT_EQ(document, fault.Document) << fault.Mode;
   const std::vector<std::string> trace = traceMessages(traced.read("Profiler.Trc"));
-  for (std::size_t i = 0; i < trace.size(); ++i) {
-    if (!trace[i].starts_with("SPS Item ") || trace[i].find(" --> ") == std::string::npos) continue;
-    EXPECT_TRUE(i + 1 == trace.size() || !trace[i + 1].starts_with("DMP")) << fault.Mode << ": " << trace[i]
-                                                                             << " is dumped: " << trace[i + 1];
+  std::vector<std::string> dumps;  // the hex bytes of the dump after each item read
+  for (std::size_t i = 0; i + 1 < trace.size(); ++i) {
+    if (!trace[i].starts_with("SPS Item ") || !trace[i + 1].starts_with("DMP ")) continue;
+    EXPECT_TRUE(trace[i].ends_with(": OK")) << fault.Mode << ": " << trace[i] << " is dumped: " << trace[i + 1];
+    const std::string hex = trace[i + 1].substr(4, 16 * 3);
+    dumps.push_back(hex.substr(0, hex.find_last_not_of(' ') + 1));
   }
+  EXPECT_EQ(dumps, fault.Dumps) << fault.Mode << ": the trace dumps only bytes the PLC sent";
   for (const std::string& value : fault.Values) {
     const std::string name = value.substr(0, value.find(';'));
     if (document.find("# Error: Value " + name + ": ") == std::string::npos) continue;
@@ -299,6 +303,22 @@ const AnswerFault kAnswerFaults[] = {
     {"read-refused", 25, {"PlcValues"}, {"Tank level; DB10.DBD4; REAL", "Motor speed; MW20; INT"},
      refused("Value Tank level", "CPU : Function not available") +
          refused("Value Motor speed", "CPU : Function not available") + "\r\n"},
+    // Items of an answer that are short, long, without a return code of
+    // either kind, or of a transport size that does not fit them: each is an
+    // error of its own, and the item after it is still read.
+    {"short-item", 26, {"PlcValues"}, {"Cycles; DB10.DBD8; UDINT", "Motor speed; MW20; INT"},
+     refused("Value Cycles", "CLI : Invalid data size received") + "ConText.Motor_speed 1500, <Motor speed (#)>\r\n\r\n",
+     {"05 DC"}},
+    {"long-item", 27, {"PlcValues"}, {"Int; DB10.DBW2; INT", "Motor speed; MW20; INT"},
+     refused("Value Int", "CLI : Invalid data size received") + "ConText.Motor_speed 1500, <Motor speed (#)>\r\n\r\n",
+     {"05 DC"}},
+    {"item-code-0", 28, {"PlcValues"}, {"Tank level; DB10.DBD4; REAL", "Motor speed; MW20; INT"},
+     refused("Value Tank level", "CLI : invalid CPU answer") + "ConText.Motor_speed 1500, <Motor speed (#)>\r\n\r\n",
+     {"05 DC"}},
+    {"bit-as-bytes", 29, {"PlcValues"}, {"Pump running; DB10.DBX0.1; BOOL", "Motor speed; MW20; INT"},
+     refused("Value Pump running", "CPU : Invalid Transport size") +
+         "ConText.Motor_speed 1500, <Motor speed (#)>\r\n\r\n",
+     {"05 DC"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, AnswerFaultTest, ::testing::ValuesIn(kAnswerFaults),

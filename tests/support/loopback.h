@@ -12,7 +12,8 @@
 //   .60 - .99  fault peers, one per fault mode (kFirstFaultPeer + the mode's index),
 //              and .77 the trickle test's own; the answer faults from .78 on:
 //              .78 late-values, .79 late-cp-info, .80 wrong-reference, .81 wrong-function,
-//              .82 wrong-group, .83 wrong-subfunction, .84 wrong-szl, .85 read-refused
+//              .82 wrong-group, .83 wrong-subfunction, .84 wrong-szl, .85 read-refused,
+//              .86 short-item, .87 long-item, .88 item-code-0, .89 bit-as-bytes
 //   .100-.119  peers of the program tests that need one of their own:
 //              .100 silent peer and ICMP, .101 plcsim in STOP, .102 plcsim granting a PDU of 240,
 //              .103-.104 the Nagios consumer test's PLCs in RUN and STOP, .105 plcsim in STOP

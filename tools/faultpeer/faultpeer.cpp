@@ -46,6 +46,14 @@
 //              backend for the other list)
 //   read-refused  answers each read of values with an acknowledgement without
 //              parameters that refuses it (error 0x8104), as a CPU does
+//   short-item  answers a read of values whose first item is a double word
+//              with 2 of its 4 bytes (data length 16 bits)
+//   long-item  answers a read of values with 4 bytes more for its first item
+//              (a byte, word or double word) than it asked for
+//   item-code-0  answers a read of values with return code 0x00 for its first
+//              item, and no data for it
+//   bit-as-bytes  answers a read of values whose first item is a bit with
+//              transport size 0x04 for it (a length in bits) instead of 0x03
 //
 //   faultpeer ADDRESS MODE SECONDS [BACKEND]
 // Prints one line when it listens; stops after SECONDS, or on SIGTERM/SIGINT.
@@ -159,6 +167,20 @@ bool isValuesRead(const std::vector<uint8_t>& frame) {
 
 // The first item of an answer to a read of values: return code, transport size, data length.
 constexpr std::size_t kFirstValueItem = 7 + 12 + 2;
+constexpr std::size_t kValueItemCount = 7 + 12 + 1;  // the answer's parameters: function, item count
+
+// The bytes of data that the first item of an answer to a read of values holds,
+// by its transport size (0x03, 0x07, 0x09 give the length in bytes, others in bits).
+std::size_t firstItemBytes(const std::vector<uint8_t>& answer) {
+  const uint8_t size = answer[kFirstValueItem + 1];
+  const std::size_t length = (answer[kFirstValueItem + 2] << 8) | answer[kFirstValueItem + 3];
+  return size == 0x03 || size == 0x07 || size == 0x09 ? length : length / 8;
+}
+
+bool hasFirstValueItem(const std::vector<uint8_t>& answer) {
+  return answer.size() >= kFirstValueItem + 4 && answer[8] == 0x03 && answer[kFirstValueItem] == 0xFF &&
+         answer.size() >= kFirstValueItem + 4 + firstItemBytes(answer);
+}
 
 // The S7 header's PDU reference, the function of an acknowledgement's parameters,
 // and the type/group and subfunction of a user-data answer's.
@@ -187,6 +209,21 @@ void putWord(std::vector<uint8_t>& frame, std::size_t at, std::size_t value) {
 void fitLengths(std::vector<uint8_t>& frame) {
   putWord(frame, 2, frame.size());
   putWord(frame, kS7DataLength, frame.size() - kSzlData);
+}
+
+// Sets the TPKT length and the S7 data length of an answer to a read of values.
+void fitValuesLengths(std::vector<uint8_t>& answer) {
+  putWord(answer, 2, answer.size());
+  putWord(answer, kS7DataLength, answer.size() - kFirstValueItem);
+}
+
+// Gives the first item of an answer to a read of values the data length `length` and `bytes` bytes of data.
+void resizeFirstItem(std::vector<uint8_t>& answer, std::size_t length, std::size_t bytes) {
+  const std::size_t data = kFirstValueItem + 4, had = firstItemBytes(answer);
+  if (bytes < had) answer.erase(answer.begin() + data + bytes, answer.begin() + data + had);
+  else answer.insert(answer.begin() + data + had, bytes - had, 0xEE);
+  putWord(answer, kFirstValueItem + 2, length);
+  fitValuesLengths(answer);
 }
 
 bool isSzlAnswer(const std::vector<uint8_t>& frame) { return frame.size() >= kSzlRecord && frame[8] == 0x07; }
@@ -332,6 +369,20 @@ void serve(int client, const std::string& mode, const std::string& backend) {
     if (mode == "status-length-11" && isSzlRead(frame, 0x0424) && isSzlAnswer(answer)) answer = shortSzl(answer, 11);
     if (mode == "values-overlong" && isValuesRead(frame) && answer.size() >= kFirstValueItem + 4)
       putWord(answer, kFirstValueItem + 2, 8191 * 8);  // in bits, as a byte item's length is given
+    if (isValuesRead(frame) && hasFirstValueItem(answer)) {
+      const uint8_t size = answer[kFirstValueItem + 1];
+      const std::size_t bytes = firstItemBytes(answer);
+      if (mode == "short-item" && size == 0x04 && bytes == 4) resizeFirstItem(answer, 2 * 8, 2);
+      if (mode == "long-item" && size == 0x04 && bytes % 2 == 0) resizeFirstItem(answer, (bytes + 4) * 8, bytes + 4);
+      if (mode == "item-code-0") {
+        // An item's error carries no data: nor its fill byte, which only an odd count before another item has.
+        resizeFirstItem(answer, 0, 0);
+        if (bytes % 2 == 1 && answer[kValueItemCount] > 1) answer.erase(answer.begin() + kFirstValueItem + 4);
+        answer[kFirstValueItem] = 0x00, answer[kFirstValueItem + 1] = 0x00;
+        fitValuesLengths(answer);
+      }
+      if (mode == "bit-as-bytes" && size == 0x03) answer[kFirstValueItem + 1] = 0x04;
+    }
     if (mode == "order-code-length-29" && isSzlRead(frame, 0x0011) && isSzlAnswer(answer))
       answer = shortSzl(answer, 29);
     if (mode == "late-values" && isSetupAnswer(answer)) putWord(answer, kGrantedPdu, 40);
@@ -387,7 +438,8 @@ int main(int argc, char** argv) {
                                "szl-length-3",  "szl-length-4", "szl-length-5", "szl-length-6",    "szl-length-7",
                                "status-length-11", "order-code-length-29", "values-overlong", "trickle",
                                "late-values",   "late-cp-info", "wrong-reference", "wrong-function", "wrong-group",
-                               "wrong-subfunction", "wrong-szl", "read-refused"};
+                               "wrong-subfunction", "wrong-szl", "read-refused", "short-item",     "long-item",
+                               "item-code-0",   "bit-as-bytes"};
   if (std::find(std::begin(modes), std::end(modes), mode) == std::end(modes) || seconds <= 0) {
     std::fprintf(stderr, "faultpeer: unknown mode %s or run time %s\n", mode.c_str(), argv[3]);
     return 2;
