@@ -1,7 +1,8 @@
 // Runs against a PLC that misbehaves (faultpeer): whatever the peer does, the
 // run ends by itself with exit code 0, a complete document in its dialect with
 // the library's error text and no summary, within the time the library's
-// time-outs and the run's own waits add up to. The attacks on Snap7 itself
+// time-outs and the run's own waits add up to. An answer that is late, not
+// the request's, or odd in an item gives error records, never a value. The attacks on Snap7 itself
 // (fragment bombs, endless SZL slices, junk that stalled its purge, slow
 // fragments, short SZL answers) end so through the project's patches to the
 // library alone, not through any deadline of the run.
@@ -227,7 +228,8 @@ TEST_P(AnswerFaultTest, NoValueOfSuchAnAnswerIsReportedAsThePlcs) {
   arguments.pop_back();
   EXPECT_EQ(context.ExitCode, 0) << fault.Mode << " " << context.summary();
   EXPECT_LT(context.Seconds, bound) << fault.Mode;
-  const std::string document = std::regex_replace(context.Out, std::regex("(ConText\\.Connect_Time )[0-9]+(, )"), "$1(ms)$2");
+  const std::string document =
+      std::regex_replace(context.Out, std::regex("(ConText\\.Connect_Time )[0-9]+(, )"), "$1(ms)$2");
   EXPECT_EQ(document, fault.Document) << fault.Mode;
   const std::vector<std::string> trace = traceMessages(traced.read("Profiler.Trc"));
   std::vector<std::string> dumps;  // the hex bytes of the dump after each item read
@@ -242,8 +244,8 @@ TEST_P(AnswerFaultTest, NoValueOfSuchAnAnswerIsReportedAsThePlcs) {
     const std::string name = value.substr(0, value.find(';'));
     if (document.find("# Error: Value " + name + ": ") == std::string::npos) continue;
     for (const std::string& message : trace)
-      EXPECT_FALSE(message.starts_with("SPS Item ") && message.ends_with(" (" + name + "): OK")) << fault.Mode << ": "
-                                                                                                  << message;
+      EXPECT_FALSE(message.starts_with("SPS Item ") && message.ends_with(" (" + name + "): OK"))
+          << fault.Mode << ": " << message;
   }
 
   // PRTG: the same records and channels, as a complete XML document.
@@ -259,8 +261,8 @@ TEST_P(AnswerFaultTest, NoValueOfSuchAnAnswerIsReportedAsThePlcs) {
     EXPECT_NE(xml.Out.find("<Error>1</Error>\r\n<Text>" + text + "</Text>"), std::string::npos)
         << fault.Mode << ": " << text << "\n" << xml.Out;
   const std::vector<std::string> channels = channelNames(fault.Document);
-  EXPECT_EQ(occurrences(xml.Out, "<Result>"), static_cast<std::ptrdiff_t>(channels.size())) << fault.Mode << "\n"
-                                                                                           << xml.Out;
+  EXPECT_EQ(occurrences(xml.Out, "<Result>"), static_cast<std::ptrdiff_t>(channels.size()))
+      << fault.Mode << "\n" << xml.Out;
   for (const std::string& name : channels)
     EXPECT_NE(xml.Out.find("<Result><Channel>" + name + "</Channel>"), std::string::npos) << fault.Mode << ": " << name;
   std::printf("[ answer   ] %-18s ConText %5.2f s, PRTG %5.2f s, %zu error records, %zu channels\n", fault.Mode,
@@ -268,17 +270,24 @@ TEST_P(AnswerFaultTest, NoValueOfSuchAnAnswerIsReportedAsThePlcs) {
 }
 
 // A ConText record of a read that the library refused with `text`.
-std::string refused(const std::string& step, const std::string& text) { return "# Error: " + step + ": SPS " + text + "\r\n"; }
+std::string refused(const std::string& step, const std::string& text) {
+  return "# Error: " + step + ": SPS " + text + "\r\n";
+}
 
 // The status group's lines after a failed status read: the connection's two channels.
 const std::string kStatusAfterItsRead =
-    "ConText.Connect_Time (ms), <Connect Time (mSec)>\r\nConText.Negotiated_PDU_Length 480, <Negotiated PDU Length (Bytes)>\r\n";
+    "ConText.Connect_Time (ms), <Connect Time (mSec)>\r\n"
+    "ConText.Negotiated_PDU_Length 480, <Negotiated PDU Length (Bytes)>\r\n";
+
+// The channel of MW20 (1500), read whole after an item that failed; its trace dump is 05 DC.
+const std::string kMotorSpeed = "ConText.Motor_speed 1500, <Motor speed (#)>\r\n";
 
 const AnswerFault kAnswerFaults[] = {
     // Answers that come after the receive time-out: the connection is given
     // up, and every request after it fails at once with the time-out's error.
     {"late-values", 18, {"PlcValues"},
-     {"Tank level; DB10.DBD4; REAL", "Cycles; DB10.DBD8; UDINT", "Tenth; DB10.DBD16; REAL", "Double int; DB10.DBD12; DINT"},
+     {"Tank level; DB10.DBD4; REAL", "Cycles; DB10.DBD8; UDINT", "Tenth; DB10.DBD16; REAL",
+      "Double int; DB10.DBD12; DINT"},
      refused("Value Tank level", kRecvTimedOut) + refused("Value Cycles", kRecvTimedOut) +
          refused("Value Tenth", kRecvTimedOut) + refused("Value Double int", kRecvTimedOut) + "\r\n"},
     {"late-cp-info", 19, {"PduParams", "PlcStatus", "PlcValues"}, {"Tank level; DB10.DBD4; REAL"},
@@ -307,18 +316,13 @@ const AnswerFault kAnswerFaults[] = {
     // either kind, or of a transport size that does not fit them: each is an
     // error of its own, and the item after it is still read.
     {"short-item", 26, {"PlcValues"}, {"Cycles; DB10.DBD8; UDINT", "Motor speed; MW20; INT"},
-     refused("Value Cycles", "CLI : Invalid data size received") + "ConText.Motor_speed 1500, <Motor speed (#)>\r\n\r\n",
-     {"05 DC"}},
+     refused("Value Cycles", "CLI : Invalid data size received") + kMotorSpeed + "\r\n", {"05 DC"}},
     {"long-item", 27, {"PlcValues"}, {"Int; DB10.DBW2; INT", "Motor speed; MW20; INT"},
-     refused("Value Int", "CLI : Invalid data size received") + "ConText.Motor_speed 1500, <Motor speed (#)>\r\n\r\n",
-     {"05 DC"}},
+     refused("Value Int", "CLI : Invalid data size received") + kMotorSpeed + "\r\n", {"05 DC"}},
     {"item-code-0", 28, {"PlcValues"}, {"Tank level; DB10.DBD4; REAL", "Motor speed; MW20; INT"},
-     refused("Value Tank level", "CLI : invalid CPU answer") + "ConText.Motor_speed 1500, <Motor speed (#)>\r\n\r\n",
-     {"05 DC"}},
+     refused("Value Tank level", "CLI : invalid CPU answer") + kMotorSpeed + "\r\n", {"05 DC"}},
     {"bit-as-bytes", 29, {"PlcValues"}, {"Pump running; DB10.DBX0.1; BOOL", "Motor speed; MW20; INT"},
-     refused("Value Pump running", "CPU : Invalid Transport size") +
-         "ConText.Motor_speed 1500, <Motor speed (#)>\r\n\r\n",
-     {"05 DC"}},
+     refused("Value Pump running", "CPU : Invalid Transport size") + kMotorSpeed + "\r\n", {"05 DC"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, AnswerFaultTest, ::testing::ValuesIn(kAnswerFaults),

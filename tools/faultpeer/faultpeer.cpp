@@ -268,7 +268,8 @@ std::vector<uint8_t> dataFragment(std::size_t payload, bool last, uint8_t fill) 
 // Waits `ms` whatever the client does meanwhile; false when stopping.
 bool pause(int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!stopping && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!stopping && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   return !stopping;
 }
 
@@ -387,7 +388,8 @@ void serve(int client, const std::string& mode, const std::string& backend) {
       answer = shortSzl(answer, 29);
     if (mode == "late-values" && isSetupAnswer(answer)) putWord(answer, kGrantedPdu, 40);
     if (mode == "wrong-reference" && exchange >= 3 && answer.size() > kReference + 1) answer[kReference] += 1;
-    if (mode == "wrong-function" && isValuesRead(frame) && answer.size() > kAnswerFunction) answer[kAnswerFunction] = 0x05;
+    if (mode == "wrong-function" && isValuesRead(frame) && answer.size() > kAnswerFunction)
+      answer[kAnswerFunction] = 0x05;
     const bool szlAnswer = isSzlAnswer(answer) && answer[kTypeGroup] == 0x84;
     if (mode == "wrong-group" && szlAnswer) answer[kTypeGroup] = 0x87;
     if (mode == "wrong-subfunction" && szlAnswer) answer[kSubfunction] = 0x02;
