@@ -9,23 +9,14 @@ namespace velkast {
 
 namespace {
 
-struct ParamChannel {
-  const char* Name;
-  const char* Unit;
-};
-
-// The channel of each client parameter, from number 2 on.
-constexpr ParamChannel kParamChannels[] = {
-    {"Socket Remote Port", ""},       {"Client Ping TimeOut", "mSec"},      {"Socket Send TimeOut", "mSec"},
-    {"Socket Recv TimeOut", "mSec"},  {"Socket Worker Interval", ""},       {"IsoTcp Source Reference", ""},
-    {"IsoTcp Dest. Reference", ""},   {"IsoTcp Source Tsap", ""},           {"Initial Pdu length request", "Bytes"},
-};
+// The unit of each client parameter's channel, from number 2 on.
+constexpr const char* kParamUnits[] = {"", "mSec", "mSec", "mSec", "", "", "", "", "Bytes"};
 
 constexpr std::size_t kDumpedBytes = 40;
 
-Channel channel(std::string name, int64_t value, std::string unit, PrtgForm prtg = {},
+Channel channel(std::string_view name, int64_t value, std::string unit, PrtgForm prtg = {},
                 ChannelKind kind = ChannelKind::Plain) {
-  return Channel{std::move(name), value, std::move(unit), std::move(prtg), {}, kind};
+  return Channel{std::string(name), value, std::move(unit), std::move(prtg), {}, kind};
 }
 
 }  // namespace
@@ -40,10 +31,10 @@ Result<GroupResult> measureCpInfo(const Session& session) {
     result.Failed = true;
     return result;
   }
-  session.Out(channel("Max PDU Length", info.MaxPduLength, "Bytes"));
-  session.Out(channel("Max Connections", info.MaxConnections, ""));
-  session.Out(channel("Max MPI Rate", info.MaxMpiRate / 1000, "K-Bps"));
-  session.Out(channel("Max Bus Rate", info.MaxBusRate / 1000, "K-Bps"));
+  session.Out(channel(kCpInfoChannels[0], info.MaxPduLength, "Bytes"));
+  session.Out(channel(kCpInfoChannels[1], info.MaxConnections, ""));
+  session.Out(channel(kCpInfoChannels[2], info.MaxMpiRate / 1000, "K-Bps"));
+  session.Out(channel(kCpInfoChannels[3], info.MaxBusRate / 1000, "K-Bps"));
   return GroupResult{};
 }
 
@@ -63,8 +54,7 @@ Result<GroupResult> measureClientParams(const Session& session) {
     session.Trace.dumpHex(std::span(buffer).first(kDumpedBytes));
     // The 16-bit number at the buffer's start, low byte first: a parameter
     // the library writes wider is shown as its low 16 bits, unsigned.
-    const ParamChannel& param = kParamChannels[number - 2];
-    session.Out(channel(param.Name, buffer[0] | buffer[1] << 8, param.Unit));
+    session.Out(channel(kClientParamChannels[number - 2], buffer[0] | buffer[1] << 8, kParamUnits[number - 2]));
   }
   return result;
 }
@@ -86,14 +76,14 @@ Result<GroupResult> measurePlcStatus(const Session& session) {
       result.Detail = " (" + std::string(trimmed(std::string_view(code.Code, strnlen(code.Code, sizeof code.Code)))) +
                       " V" + std::to_string(code.V1) + "." + std::to_string(code.V2) + "." + std::to_string(code.V3) + ")";
     }
-    session.Out(channel("PLC Status", status, "", {.Unit = {}, .ValueLookup = "velkast.plcstatus"},
+    session.Out(channel(kPlcStatusChannels[0], status, "", {.Unit = {}, .ValueLookup = "velkast.plcstatus"},
                         ChannelKind::CpuState));
   }
-  session.Out(channel("Connect Time", session.Link.Milliseconds, "mSec", {.Unit = "TimeResponse", .ValueLookup = {}},
+  session.Out(channel(kPlcStatusChannels[1], session.Link.Milliseconds, "mSec", {.Unit = "TimeResponse", .ValueLookup = {}},
                       ChannelKind::ConnectTime));
   const Result<int32_t> negotiated = client.negotiatedPduLength();
   if (!negotiated) return negotiated.failure();
-  session.Out(channel("Negotiated PDU Length", *negotiated, "Bytes", {}, ChannelKind::NegotiatedPdu));
+  session.Out(channel(kPlcStatusChannels[2], *negotiated, "Bytes", {}, ChannelKind::NegotiatedPdu));
   return result;
 }
 

@@ -3,6 +3,8 @@
 // as it happens, and gives its readings as each library request returns.
 #pragma once
 
+#include <string_view>
+
 #include "plc/connection.h"
 #include "plc/s7_client.h"
 #include "readings.h"
@@ -10,6 +12,15 @@
 #include "trace_sink.h"
 
 namespace velkast {
+
+// The channels of each group, by name, in the order it gives them.
+inline constexpr std::string_view kCpInfoChannels[] = {"Max PDU Length", "Max Connections", "Max MPI Rate",
+                                                       "Max Bus Rate"};
+inline constexpr std::string_view kClientParamChannels[] = {
+    "Socket Remote Port",      "Client Ping TimeOut",    "Socket Send TimeOut",
+    "Socket Recv TimeOut",     "Socket Worker Interval", "IsoTcp Source Reference",
+    "IsoTcp Dest. Reference",  "IsoTcp Source Tsap",     "Initial Pdu length request"};
+inline constexpr std::string_view kPlcStatusChannels[] = {"PLC Status", "Connect Time", "Negotiated PDU Length"};
 
 // What every measurement group reads from and writes to.
 struct Session {

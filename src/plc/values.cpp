@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <unordered_map>
 
 #include "plc/connection.h"
 #include "plc/snap7_api.h"
@@ -45,6 +46,12 @@ std::string_view areaName(Area area) {
     case Area::Output: return "Q";
   }
   return {};
+}
+
+// One number for each address: two addresses are the same item exactly when their keys are.
+uint64_t addressKey(const PlcAddress& a) {
+  return static_cast<uint64_t>(a.Area) << 48 | static_cast<uint64_t>(a.DataBlock) << 32 |
+         static_cast<uint64_t>(a.Byte) << 16 | static_cast<uint64_t>(a.Bit) << 8 | a.Size;
 }
 
 snap7::DataItem itemFor(const PlcAddress& address, ItemBytes& bytes) {
@@ -176,6 +183,7 @@ Result<GroupResult> measurePlcValues(const Session& session) {
   // The values the run still has room for, their items (each once), and the requests.
   ValueReads reads;
   std::vector<std::optional<std::size_t>> itemOf(lines.size());
+  std::unordered_map<uint64_t, std::size_t> itemAt;  // by the address's key
   std::size_t shown = 0, leftOut = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!lines[i].Value) continue;
@@ -185,9 +193,9 @@ Result<GroupResult> measurePlcValues(const Session& session) {
     }
     ++shown;
     const PlcAddress& address = lines[i].Value->Address;
-    const auto known = std::find(reads.Items.begin(), reads.Items.end(), address);
-    itemOf[i] = static_cast<std::size_t>(known - reads.Items.begin());
-    if (known == reads.Items.end()) {
+    const auto [known, isNew] = itemAt.emplace(addressKey(address), reads.Items.size());
+    itemOf[i] = known->second;
+    if (isNew) {
       reads.Items.push_back(address);
       reads.Names.push_back(lines[i].Value->Name);
     }

@@ -82,6 +82,16 @@ std::string channelKey(std::string_view name) {
 }
 
 
+std::string MonitorOutput::channelIdentity(std::string_view name) const {
+  switch (dialect_) {
+    case Dialect::Prtg: return xmlText(name);
+    case Dialect::Orion:
+    case Dialect::ConText: return channelKey(oneLine(name));
+    case Dialect::Nagios: return labelIdentity(name);
+  }
+  return std::string(name);
+}
+
 void MonitorOutput::emit(const std::string& record, platform::DocumentPhase after) {
   phase_ = after;
   if (failed_) return;

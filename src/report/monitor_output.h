@@ -36,6 +36,11 @@ class MonitorOutput {
   bool failed() const { return failed_; }
   // The channels written so far, in every dialect.
   int32_t channelCount() const { return channelCount_; }
+  // What this dialect tells a channel by, for a channel `name`: two names
+  // it gives the same text are one channel to the monitor. PRTG's channel
+  // text; Orion's and ConText's key; the plugins' label, whatever its case.
+  std::string channelIdentity(std::string_view name) const;
+
   // The exit code of a run whose document ended: 0, or in the plugins'
   // dialect the state of the output; when it could not be written 1, or in
   // the plugins' dialect UNKNOWN, as their table has it.

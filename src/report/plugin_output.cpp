@@ -109,12 +109,33 @@ std::string rangeText(const Range& range) {
   return text;
 }
 
+std::string perfLabel(std::string_view name) {
+  std::string label = pluginText(name);
+  std::replace(label.begin(), label.end(), '=', '_');
+  return label;
+}
+
+std::string labelIdentity(std::string_view name) {
+  // Letter case folded: ASCII, and the letters of Latin-1 (U+00C0 to U+00DE
+  // but U+00D7, two bytes in UTF-8), which a plant's names hold most.
+  std::string label = perfLabel(name);
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    unsigned char& c = reinterpret_cast<unsigned char&>(label[i]);
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    else if (c == 0xC3 && i + 1 < label.size()) {
+      unsigned char& next = reinterpret_cast<unsigned char&>(label[++i]);
+      if (next >= 0x80 && next <= 0x9E && next != 0x97) next = static_cast<unsigned char>(next + 0x20);
+    }
+  }
+  return label;
+}
+
 std::string perfDataOf(const Channel& channel, const std::optional<Range>& warning,
                        const std::optional<Range>& critical) {
   std::string label;
-  for (const char c : pluginText(channel.Name)) {
+  for (const char c : perfLabel(channel.Name)) {
     if (c == '\'') label += "''";
-    else label += c == '=' ? '_' : c;
+    else label += c;
   }
   std::string data = "'" + label + "'=" + valueText(channel.Value) + std::string(perfUnit(channel));
   const std::string fields[] = {warning ? rangeText(*warning) : "", critical ? rangeText(*critical) : ""};

@@ -77,6 +77,14 @@ class PluginOutput {
 // the PC's ANSI code page), each control byte a blank, each "|" a "/".
 std::string pluginText(std::string_view text);
 
+// A channel's performance-data label before it is quoted: plugin text with
+// each "=" made "_".
+std::string perfLabel(std::string_view name);
+
+// What a monitor of the plugins tells a channel by: its label, whatever its
+// letter case.
+std::string labelIdentity(std::string_view name);
+
 // The performance data of one channel: 'label'=value[UOM];[warn];[crit],
 // the label quoted with a quote in it doubled and "=" made "_", the unit only
 // when the guidelines know it (s, ms, %, B and the like; others are left out,

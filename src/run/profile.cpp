@@ -63,20 +63,6 @@ std::string problemWith(std::string_view key, int line, std::string_view value, 
   return {};
 }
 
-// A value's name is its channel's, which a monitor tells channels apart by:
-// a name that an earlier value line has is refused.
-void refuseNamesTaken(std::vector<ValueLine>& lines) {
-  for (auto line = lines.begin(); line != lines.end(); ++line) {
-    if (!line->Value) continue;
-    const auto earlier = std::find_if(lines.begin(), line, [&](const ValueLine& other) {
-      return other.Value && other.Value->Name == line->Value->Name;
-    });
-    if (earlier == line) continue;
-    line->Problem = "NAME " + line->Value->Name + " is line " + std::to_string(earlier->Number) + "'s already";
-    line->Value.reset();
-  }
-}
-
 }  // namespace
 
 uint16_t connectionTypeOf(std::string_view value) {
@@ -149,7 +135,6 @@ Result<Profile> readProfile(const std::string& homeDirectory, const std::string&
   }
   profile.Rack = *rack;
   profile.Slot = *slot;
-  refuseNamesTaken(profile.Values);
   return profile;
 }
 

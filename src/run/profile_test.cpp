@@ -207,7 +207,7 @@ TEST(ReadProfile, ValueLinesInFileOrder) {
   EXPECT_EQ(values[0].Value->Name, "Tank");
   EXPECT_EQ(values[1].Number, 10);
   EXPECT_EQ(values[1].Problem, "the line is longer than 99 characters after its key") << "refused, never cut";
-  EXPECT_EQ(values[2].Problem, "NAME Tank is line 8's already");
+  EXPECT_EQ(values[2].Value->Name, "Tank") << "a repeated name is the run's to refuse (run/channel_names.h)";
   EXPECT_EQ(values[3].Value->Name, "Pump");
   // A bad value line is no bad profile.
   EXPECT_TRUE(ProfileRead(std::string(kExample) + "SPS-Value..: ;;;\r\n").ok);

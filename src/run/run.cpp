@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include <exception>
+#include <span>
 
 #include "platform/platform.h"
 #include "plc/connection.h"
@@ -10,6 +11,7 @@
 #include "report/format.h"
 #include "report/monitor_output.h"
 #include "report/trace_log.h"
+#include "run/channel_names.h"
 #include "run/installation.h"
 #include "run/plugin_arguments.h"
 #include "run/profile.h"
@@ -41,18 +43,21 @@ const std::string kTerminatedText =
 
 // A measurement group: the switch that asks for it, what its summary says
 // after "(SPS) " + the profile's description, and how it is measured.
+// The channels it gives, by name, are fixed; none for the values group,
+// whose channels the profile's value lines name.
 struct Group {
   std::string_view Switch;
   std::string_view Summary;
   Result<GroupResult> (*Measure)(const Session&);
+  std::span<const std::string_view> Channels;
 };
 
 // The groups in the order a run reads them, whatever the order of the switches.
 constexpr Group kGroups[] = {
-    {"PduParams", ": PDU-Parameters (PDU)", measureCpInfo},
-    {"Connection", ": Connection-Parameter(s)", measureClientParams},
-    {"PlcStatus", ": PLC-Status", measurePlcStatus},
-    {"PlcValues", ": PLC-Values", measurePlcValues},
+    {"PduParams", ": PDU-Parameters (PDU)", measureCpInfo, kCpInfoChannels},
+    {"Connection", ": Connection-Parameter(s)", measureClientParams, kClientParamChannels},
+    {"PlcStatus", ": PLC-Status", measurePlcStatus, kPlcStatusChannels},
+    {"PlcValues", ": PLC-Values", measurePlcValues, {}},
 };
 
 // How a run ended; it decides the last wait.
@@ -278,6 +283,14 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
   const Result<Profile> profile = readProfile(state.HomeDirectory, arguments.empty() ? std::string() : arguments.front());
   if (!profile) return endWith(run, profile.failure());
   state.Profile = *profile;
+  // A value line's channel must be no other channel of the run, as the dialect shows them.
+  std::vector<GroupChannel> groupChannels;
+  for (const Group& group : kGroups) {
+    if (!hasSwitch(state.ArgumentLine, group.Switch)) continue;
+    for (const std::string_view name : group.Channels) groupChannels.push_back({name, group.Switch});
+  }
+  refuseRepeatedNames(state.Profile.Values, groupChannels,
+                      [&run](std::string_view name) { return run.Document.channelIdentity(name); });
   // A plugin's status line begins with the PLC's description (else its address).
   run.Document.setTitle(state.Profile.Description.empty() ? state.Profile.Address : state.Profile.Description);
   prepareLastWords(run);

@@ -171,6 +171,57 @@ TEST_F(Values, FiftyChannelsAtMost) {
   EXPECT_EQ(result.Out.find("PLC-Values"), std::string::npos) << "the group has no summary";
 }
 
+// A channel name is one channel as each dialect sees it: a value named like
+// a channel of a group the run reads, or like an earlier value as PRTG's XML,
+// Orion's key or a plugin's label (whatever its case) shows it, is that
+// line's record; what the dialect tells apart stays two channels.
+TEST_F(Values, ANameTheDialectShowsTwiceIsThatLinesRecord) {
+  const std::vector<std::string> values = {"PLC Status; MW20; INT", "Tank; MW20; INT",  "TANK; MW20; INT",
+                                           "Flow a=b; MW20; INT",   "Flow a_b; MW20; INT", "Door [1]; MW20; INT",
+                                           "Door (1); MW20; INT"};
+  const struct {
+    std::string Marker;
+    std::vector<std::string> Refused;  // "LINE (NAME): the problem"
+  } cases[] = {
+      {"Velkast.Prtg", {"6 (PLC Status): NAME PLC Status is a channel of PlcStatus already"}},
+      {"Velkast.Orion", {"6 (PLC Status): NAME PLC Status is a channel of PlcStatus already",
+                         "12 (Door (1)): NAME Door (1) is line 11's already"}},
+      {"Velkast.Nagios", {"6 (PLC Status): NAME PLC Status is a channel of PlcStatus already",
+                          "8 (TANK): NAME TANK is line 7's already", "10 (Flow a_b): NAME Flow a_b is line 9's already"}},
+  };
+  for (const auto& c : cases) {
+    const Installation installation = install(LibraryKind::Real, c.Marker);
+    installation.file("P.prf", profileWith(setting().Plc, values));
+    const RunResult result = installation.run({"P.prf", "PlcStatus", "PlcValues"});
+    for (const std::string& refused : c.Refused)
+      EXPECT_NE(result.Out.find("Value line " + refused), std::string::npos) << c.Marker << ": " << refused << "\n" << result.Out;
+    // (a plugin names each in its status line and in its long output)
+    const std::ptrdiff_t times = c.Marker == "Velkast.Nagios" ? 2 : 1;
+    EXPECT_EQ(occurrences(result.Out, "Value line "), times * static_cast<std::ptrdiff_t>(c.Refused.size()))
+        << c.Marker << result.Out;
+  }
+  // Without the status group, a value may take its channels' names.
+  const Installation installation = install(LibraryKind::Real, "Velkast.Prtg");
+  installation.file("P.prf", profileWith(setting().Plc, {"PLC Status; MW20; INT"}));
+  EXPECT_NE(installation.run({"P.prf", "PlcValues"}).Out.find("<Channel>PLC Status</Channel>\r\n<Value>1500</Value>"),
+            std::string::npos);
+}
+
+// A profile of 100 000 value lines is read in a moment, not into the
+// run's deadline: the first are read, the rest left out.
+TEST_F(Values, AHundredThousandValueLines) {
+  const Installation installation = install(LibraryKind::Real, "Velkast.ConText");
+  std::vector<std::string> values;
+  for (int i = 0; i < 100000; ++i) values.push_back("V" + std::to_string(i) + "; DB1.DBB" + std::to_string(i % 1000) + "; BYTE");
+  installation.file("P.prf", profileWith(setting().Plc, values));
+  const RunResult result = installation.run({"P.prf", "PlcValues"});
+  EXPECT_EQ(result.ExitCode, 0) << result.summary();
+  EXPECT_EQ(result.Out.find("Error 1010"), std::string::npos) << "not the deadline's record";
+  EXPECT_NE(result.Out.find("ConText.V10 42, <V10 (#)>\r\n"), std::string::npos);
+  EXPECT_NE(result.Out.find("# Error: PLC Values: 99950 values left out: a sensor shows at most 50 channels\r\n"),
+            std::string::npos);
+}
+
 // The lookup that the release ships for bits, as the README names it.
 TEST_F(Values, OnOffLookupShipsBesideTheStatusLookup) {
   const std::string lookup = contentOf(fs::path(setting().SourceDir) / "packaging/lookups/velkast.onoff.ovl");
