@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "run/value_line.h"
+#include "utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace velkast;
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!line.Value) return 0;
   const PlcValue& value = *line.Value;
   const PlcAddress& address = value.Address;
-  if (value.Name.empty() || size > 99) std::abort();
+  if (value.Name.empty() || longerThan(text, 99)) std::abort();  // 99 characters, however many bytes
   if (address.Bit > 7 || valueTypeSize(value.Type) != address.Size) std::abort();
   if ((address.Area == Area::DataBlock) != (address.DataBlock >= 1)) std::abort();
   for (const auto& limit : {value.Limits.MinError, value.Limits.MinWarning, value.Limits.MaxWarning, value.Limits.MaxError})
