@@ -35,8 +35,8 @@ struct PlcValue {
   std::string AddressText;  // the address as the line writes it
   PlcAddress Address;
   ValueType Type = ValueType::Int;
-  std::string Unit;  // the unit text, as Orion and ConText show it; empty: none
-  PrtgForm Prtg;     // PRTG's own unit or a value lookup
+  velkast::Unit Unit;
+  ValueNames Names;  // the states its values name, by the profile's lookup
   velkast::Limits Limits;
 };
 

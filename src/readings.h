@@ -13,8 +13,9 @@
 namespace velkast {
 
 // A channel's value as measured: a whole number, a 32-bit floating-point
-// number as the PLC holds it (REAL), or a bit.
-using Value = std::variant<int64_t, float, bool>;
+// number as the PLC holds it (REAL), a bit, or a text (a string from the PLC,
+// a time stamp, an event's text).
+using Value = std::variant<int64_t, float, bool, std::string>;
 
 // The limits a channel's value is held against, each only when given: below
 // the minimum or above the maximum ones the monitor warns, or reports an error.
@@ -26,30 +27,71 @@ struct Limits {
   bool any() const { return MinError || MinWarning || MaxWarning || MaxError; }
 };
 
-// How PRTG shows a channel beyond the unit text.
-struct PrtgForm {
-  std::string Unit;         // one of PRTG's own units ("TimeResponse"); empty: a custom unit of the unit text
-  std::string ValueLookup;  // the id of a PRTG value lookup that names the values, or empty
+// What a channel's number counts.
+enum class UnitKind {
+  None,          // a plain number
+  Milliseconds,  // a time in milliseconds
+  Seconds,       // a time in seconds
+  Bytes,         // a size in bytes
+  Percent,       // a share of a whole, 0 to 100
+  Count,         // a number of things
+  Temperature,   // a temperature
+  Custom,        // only its text says
 };
 
+// A channel's unit: what it counts, and the words it is shown with. Empty
+// words: each dialect shows the kind in its own words, or none.
+struct Unit {
+  UnitKind Kind = UnitKind::None;
+  std::string Text;
+};
+
+// What the values of a channel stand for, where they name states.
+enum class States {
+  None,      // numbers only
+  OnOff,     // 0 off, 1 on
+  CpuState,  // the CPU's state (CpuState)
+  Named,     // names that the profile's lookup, by its id, gives
+};
+struct ValueNames {
+  States Kind = States::None;
+  std::string Id;  // for Named: the lookup's id as the profile writes it
+};
+
+// The CPU's state as the library reads it; any other number is unknown.
+enum class CpuState : int64_t { Unknown = 0, Stop = 4, Run = 8 };
+inline CpuState cpuStateOf(int64_t value) {
+  return value == static_cast<int64_t>(CpuState::Run)    ? CpuState::Run
+         : value == static_cast<int64_t>(CpuState::Stop) ? CpuState::Stop
+                                                         : CpuState::Unknown;
+}
+
 // What a channel tells of the PLC beyond its number, for a monitor that sums
-// the run up in one line (the Monitoring Plugins' status line).
-enum class ChannelKind {
-  Plain,          // a number like any other
-  CpuState,       // the CPU's state: 8 RUN, 4 STOP, 0 unknown
+// the run up in one line.
+enum class Role {
+  Other,          // a number like any other
   NegotiatedPdu,  // the PDU length the PLC agreed to
-  ConnectTime,    // how long the connection took, in milliseconds
+  ConnectTime,    // how long the connection took
   PlantValue,     // one of the plant's own values, as a value line names it
+};
+
+// A date and time as the PLC's clock gives it, in the PLC's own time.
+struct DateTime {
+  int32_t Year = 1899;  // 1 to 9999
+  uint32_t Month = 12;  // 1 to 12
+  uint32_t Day = 30;    // 1 to the month's last
+  uint32_t Hour = 0, Minute = 0, Second = 0;
+  bool operator==(const DateTime&) const = default;
 };
 
 // One measured channel.
 struct Channel {
   std::string Name;
   velkast::Value Value;
-  std::string Unit;  // the unit text, as Orion and ConText show it; empty: the channel has none
-  PrtgForm Prtg;
+  velkast::Unit Unit;
+  ValueNames Names;
   velkast::Limits Limits;
-  ChannelKind Kind = ChannelKind::Plain;
+  velkast::Role Role = velkast::Role::Other;
 };
 
 // A library request that gave an error code: the step ("CP Info") and the
@@ -64,29 +106,6 @@ struct FailedRead {
 };
 
 using Reading = std::variant<Channel, FailedRead>;
-
-// The most channels a run shows: PRTG takes no more from one sensor.
-inline constexpr int kMostChannels = 50;
-
-// A range of the Monitoring Plugins' threshold syntax: a value alerts when it
-// lies outside [Start, End], or inside it for a range written with "@".
-struct Range {
-  double Start = 0;
-  double End = 0;
-  bool Inside = false;
-  bool alerts(double value) const {
-    const bool within = value >= Start && value <= End;
-    return Inside ? within : !within;
-  }
-};
-
-// The warning and critical ranges that the command line holds a channel to,
-// by the channel's name.
-struct Threshold {
-  std::string Channel;
-  std::optional<Range> Warning;
-  std::optional<Range> Critical;
-};
 
 // Where a measurement puts each reading, at once, as its request returns.
 using ReadingSink = std::function<void(const Reading&)>;

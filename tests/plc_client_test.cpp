@@ -32,12 +32,12 @@ TEST_F(LoadedClient, ReadsTheSimulatedCpu) {
   const Result<int32_t> connected = client.connectTo(plcAddress(), 0, 2);
   ASSERT_EQ(*connected, 0) << *client.errorText(*connected);
   EXPECT_TRUE(*client.connected());
-  EXPECT_EQ(*client.requestedPduLength(), 480);
-  EXPECT_EQ(*client.negotiatedPduLength(), 480);
+  EXPECT_EQ(client.pduLengths()->Requested, 480);
+  EXPECT_EQ(client.pduLengths()->Negotiated, 480);
 
-  double clock = 0.0;
+  DateTime clock;
   EXPECT_EQ(*client.plcDateTime(clock), 0);
-  EXPECT_GT(clock, 40000.0) << "a valid clock after 2009: " << formatDateTime(clock);
+  EXPECT_GT(clock.Year, 2009) << "a valid clock: " << formatDateTime(clock);
 
   CpInfo info;
   ASSERT_EQ(*client.cpInfo(info), 0);
@@ -57,7 +57,7 @@ TEST_F(LoadedClient, ConnectsTheLogoWayByTsaps) {
   ASSERT_TRUE(client.setConnectionParams(plcAddress(), 0x0200, 0x0200));
   EXPECT_EQ(*client.connect(), 0);
   EXPECT_TRUE(*client.connected());
-  EXPECT_EQ(*client.negotiatedPduLength(), 480);
+  EXPECT_EQ(client.pduLengths()->Negotiated, 480);
   ASSERT_TRUE(client.disconnect());
 }
 

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/platform.h"
+#include "plc/check_result.h"
 #include "trimmed.h"
 
 namespace velkast {
@@ -22,13 +23,13 @@ uint16_t tsapOf(const std::string& text) {
   return static_cast<uint16_t>(parseHex4(digits));
 }
 
-Result<void> tracePduLengths(TS7Client& client, TraceSink& trace) {
-  const Result<int32_t> requested = client.requestedPduLength();
-  if (!requested) return requested.failure();
-  trace.trace("PDU Requested = " + std::to_string(*requested));
-  const Result<int32_t> negotiated = client.negotiatedPduLength();
-  if (!negotiated) return negotiated.failure();
-  trace.trace("PDU Negotiated = " + std::to_string(*negotiated));
+Result<void> readPduLengths(TS7Client& client, TraceSink& trace, Connection& connection) {
+  const Result<PduLengths> lengths = client.pduLengths();
+  if (!lengths) return lengths.failure();
+  connection.RequestedPdu = lengths->Requested;
+  connection.NegotiatedPdu = lengths->Negotiated;
+  trace.trace("PDU Requested = " + std::to_string(lengths->Requested));
+  trace.trace("PDU Negotiated = " + std::to_string(lengths->Negotiated));
   return {};
 }
 
@@ -100,23 +101,6 @@ std::string connectionTypeLabel(uint16_t type) {
   }
 }
 
-Result<std::optional<FailedRead>> checkResult(TS7Client& client, TraceSink& trace, const Result<int32_t>& code,
-                                              std::string_view step) {
-  if (!code) return code.failure();
-  if (*code == 0) {
-    trace.trace("SPS " + std::string(step) + ": OK");
-    return std::optional<FailedRead>();
-  }
-  std::string text = "SPS Library Error (-1)";
-  if (*code > 0) {
-    const Result<std::string> libraryText = client.errorText(*code);
-    if (!libraryText) return libraryText.failure();
-    text = "SPS " + std::string(trimmed(*libraryText));
-  }
-  trace.trace("SPS " + std::string(step) + " --> " + text);
-  return std::optional<FailedRead>(FailedRead{std::string(step), std::move(text), false});
-}
-
 std::optional<std::string> ipv4Address(std::string_view text) {
   // Blanks after the address are dropped, as the system's own reading of an
   // address always did; anything else makes it no address.
@@ -149,10 +133,10 @@ Result<Connection> connectPlc(TS7Client& client, const Profile& profile, TraceSi
   Connection connection;
   const Result<int32_t> result = logo ? connectByTsaps(client, profile, address, connection)
                                       : connectByRackAndSlot(client, profile, address, trace, connection);
-  Result<std::optional<FailedRead>> refused = checkResult(client, trace, result, "Unit Connection");
-  if (!refused) return refused.failure();
-  if (*refused) {
-    connection.Refused = std::move(*refused);
+  Result<Verdict> verdict = checkResult(client, trace, result, "Unit Connection");
+  if (!verdict) return verdict.failure();
+  if (verdict->Refused) {
+    connection.Refused = std::move(verdict->Refused);
     // An address that is no address is the profile's mistake, not the PLC's.
     connection.Refused->ConfigurationFault = !address;
     return connection;
@@ -162,7 +146,7 @@ Result<Connection> connectPlc(TS7Client& client, const Profile& profile, TraceSi
   else
     trace.trace("SPS Connected: " + profile.Address + " Rack=" + std::to_string(profile.Rack) +
                 ", Slot=" + std::to_string(profile.Slot));
-  if (const Result<void> traced = tracePduLengths(client, trace); !traced) return traced.failure();
+  if (const Result<void> read = readPduLengths(client, trace, connection); !read) return read.failure();
   return connection;
 }
 

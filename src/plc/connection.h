@@ -1,6 +1,4 @@
-// The run's one connection to the PLC, and the verdict on every library
-// result the run acts on: a trace line as it returns, and the failed read
-// that the document shows.
+// The run's one connection to the PLC.
 #pragma once
 
 #include <cstdint>
@@ -11,31 +9,26 @@
 #include "plc/s7_client.h"
 #include "readings.h"
 #include "result.h"
-#include "run_state.h"
+#include "profile.h"
 #include "trace_sink.h"
 
 namespace velkast {
-
-// The verdict on a library result code: nothing for code 0 (traced "SPS " +
-// step + ": OK"); else the failed read step + the error text (traced "SPS " +
-// step + " --> " + the text). The text is "SPS " + the library's text for the
-// code, trimmed, or "SPS Library Error (-1)" for any negative code, for which
-// the library is not asked. Fails only when the library faults.
-Result<std::optional<FailedRead>> checkResult(TS7Client& client, TraceSink& trace, const Result<int32_t>& code,
-                                              std::string_view step);
 
 // What the connection attempt gave.
 struct Connection {
   std::optional<FailedRead> Refused;  // "Unit Connection" and the error text, when it is not open
   int64_t Milliseconds = 0;           // how long the successful attempt took, in whole milliseconds
+  int32_t RequestedPdu = 0;           // the PDU length the client asked for; 0 when the library gave none
+  int32_t NegotiatedPdu = 0;          // the PDU length the PLC agreed to; 0 when the library gave none
 };
 
 // Connects the client to the profile's PLC: by TSAPs for a "LOGO!" (no retry),
 // else by rack and slot with the profile's connection type and one retry
 // after 2000 ms when the client is not connected, tracing each step. An
 // address that is no IPv4 address is refused with the library's text for its
-// code 12001 ("TCP : Invalid address") before any attempt. Fails only when
-// the library faults.
+// code 12001 ("TCP : Invalid address") before any attempt. Once connected,
+// reads the PDU lengths (one Cli_GetPduLength) and traces them. Fails only
+// when the library faults.
 Result<Connection> connectPlc(TS7Client& client, const Profile& profile, TraceSink& trace);
 
 // The profile's address as an IPv4 address in plain dotted decimal: four

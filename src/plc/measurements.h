@@ -5,11 +5,10 @@
 
 #include <string_view>
 
-#include "plc/connection.h"
 #include "plc/s7_client.h"
+#include "plc/session.h"
 #include "readings.h"
 #include "result.h"
-#include "trace_sink.h"
 
 namespace velkast {
 
@@ -21,16 +20,6 @@ inline constexpr std::string_view kClientParamChannels[] = {
     "Socket Recv TimeOut",     "Socket Worker Interval", "IsoTcp Source Reference",
     "IsoTcp Dest. Reference",  "IsoTcp Source Tsap",     "Initial Pdu length request"};
 inline constexpr std::string_view kPlcStatusChannels[] = {"PLC Status", "Connect Time", "Negotiated PDU Length"};
-
-// What every measurement group reads from and writes to.
-struct Session {
-  TS7Client& Client;        // connected
-  TraceSink& Trace;         // each step's line, as it happens
-  const ReadingSink& Out;   // each reading, as its request returns
-  const Connection& Link;   // what the connection attempt gave
-  const velkast::Profile& Profile;  // the PLC's profile, with its value lines
-  int ChannelRoom = 0;      // the channels the run may still show
-};
 
 // The CP limits: four channels (rates in K-Bps, cut toward zero), or the
 // failed read "CP Info". Fails only when the library faults.
@@ -44,17 +33,18 @@ Result<GroupResult> measureCpInfo(const Session& session);
 // same. Fails only when the library faults.
 Result<GroupResult> measureClientParams(const Session& session);
 
-// The PLC's health: "PLC Status" (8 RUN, 4 STOP, 0 unknown; shown through the
-// PRTG lookup velkast.plcstatus), "Connect Time" (the connection's time; PRTG's
-// unit TimeResponse) and "Negotiated PDU Length". A failed status read gives
+// The PLC's health: "PLC Status" (the CpuState, its values naming the CPU's
+// states), "Connect Time" (the connection's time in milliseconds) and
+// "Negotiated PDU Length" (as the connection read it). A failed status read gives
 // "PLC Status" in place of its channel; a failed order-code read is only
 // traced. The group's detail is the CPU, " (" + order code + " V1.2.3)", or
 // nothing when the order code could not be read. Fails only when the library faults.
 Result<GroupResult> measurePlcStatus(const Session& session);
 
-// The PLC's clock as a date-time value; zero when the library gives an error
-// code, which is not examined (the clock only feeds the trace). Fails only
-// when the library faults.
-Result<double> readPlcClock(TS7Client& client);
+// The PLC's clock; the zero clock (30.12.1899 00:00:00) when the library
+// gives an error code, which is not examined (the clock only feeds the
+// trace), or a clock that is no valid date and time. Fails only when the
+// library faults.
+Result<DateTime> readPlcClock(TS7Client& client);
 
 }  // namespace velkast

@@ -9,21 +9,17 @@
 
 namespace velkast {
 
-double plcDateTimeValue(const snap7::DateTime& record) {
+std::optional<DateTime> clockOf(const snap7::DateTime& record) {
   using namespace std::chrono;
   const auto field = [](int32_t value) { return static_cast<unsigned>(static_cast<uint16_t>(value)); };
   const unsigned yearNumber = field(record.Year) + 1900;
   const unsigned monthNumber = field(record.Month) + 1;
   const unsigned dayNumber = field(record.Day);
   const unsigned hour = field(record.Hour), minute = field(record.Minute), second = field(record.Second);
-  if (yearNumber < 1 || yearNumber > 9999 || hour >= 24 || minute >= 60 || second >= 60) return 0.0;
+  if (yearNumber < 1 || yearNumber > 9999 || hour >= 24 || minute >= 60 || second >= 60) return std::nullopt;
   const year_month_day date{year{static_cast<int>(yearNumber)}, month{monthNumber}, day{dayNumber}};
-  if (!date.ok()) return 0.0;
-  const double days = (sys_days{date} - sys_days{year{1899} / December / 30}).count();
-  const double time = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
-  // Before the epoch the time of day still counts forward from midnight, so it
-  // is taken away from the (negative) day number.
-  return days >= 0 ? days + time : days - time;
+  if (!date.ok()) return std::nullopt;
+  return DateTime{static_cast<int32_t>(yearNumber), monthNumber, dayNumber, hour, minute, second};
 }
 
 template <typename Call>
@@ -161,26 +157,19 @@ Result<int32_t> TS7Client::connect() {
   return guarded("Cli_Connect", [&] { return api_.Connect(handle_); });
 }
 
-Result<int32_t> TS7Client::requestedPduLength() {
+Result<PduLengths> TS7Client::pduLengths() {
   int32_t requested = 0, negotiated = 0;
   const Result<int32_t> code =
       guarded("Cli_GetPduLength", [&] { return api_.GetPduLength(handle_, &requested, &negotiated); });
-  if (!code) return code;
-  return *code == 0 ? requested : 0;
+  if (!code) return code.failure();
+  if (*code != 0) return PduLengths{};
+  return PduLengths{requested, negotiated};
 }
 
-Result<int32_t> TS7Client::negotiatedPduLength() {
-  int32_t requested = 0, negotiated = 0;
-  const Result<int32_t> code =
-      guarded("Cli_GetPduLength", [&] { return api_.GetPduLength(handle_, &requested, &negotiated); });
-  if (!code) return code;
-  return *code == 0 ? negotiated : 0;
-}
-
-Result<int32_t> TS7Client::plcDateTime(double& value) {
+Result<int32_t> TS7Client::plcDateTime(DateTime& value) {
   snap7::DateTime record;
   const Result<int32_t> code = guarded("Cli_GetPlcDateTime", [&] { return api_.GetPlcDateTime(handle_, &record); });
-  if (code && *code == 0) value = plcDateTimeValue(record);
+  if (code && *code == 0) value = clockOf(record).value_or(DateTime{});
   return code;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "plc/snap7_api.h"
+#include "readings.h"
 #include "result.h"
 
 namespace velkast {
@@ -14,9 +15,15 @@ namespace velkast {
 using snap7::CpInfo;
 using snap7::OrderCode;
 
-// A clock record as a date-time value (days since 30.12.1899, the time of day
-// as the fraction); the zero value when it names no valid Gregorian date and time.
-double plcDateTimeValue(const snap7::DateTime& record);
+// The PDU lengths of the connection.
+struct PduLengths {
+  int32_t Requested = 0;  // what the client asked for
+  int32_t Negotiated = 0; // what the PLC agreed to
+};
+
+// A clock record as a date and time; nothing when it names no valid
+// Gregorian date and time (each field read as its low 16 bits, unsigned).
+std::optional<DateTime> clockOf(const snap7::DateTime& record);
 
 // Holds the loaded library and the client handle, and forwards each call to
 // the library function of the same purpose, guarded: a fault inside the
@@ -53,12 +60,12 @@ class TS7Client {
   Result<bool> connected();
   Result<void> setConnectionParams(const std::string& address, uint16_t localTsap, uint16_t remoteTsap);
   Result<int32_t> connect();
-  // One Cli_GetPduLength call each, giving the requested or the negotiated
-  // PDU length; 0 when the call gives an error code.
-  Result<int32_t> requestedPduLength();
-  Result<int32_t> negotiatedPduLength();
-  // Cli_GetPlcDateTime; on code 0 `value` becomes the converted clock.
-  Result<int32_t> plcDateTime(double& value);
+  // Cli_GetPduLength: the requested and the negotiated PDU length, both 0
+  // when the call gives an error code.
+  Result<PduLengths> pduLengths();
+  // Cli_GetPlcDateTime; on code 0 `value` becomes the clock, or the zero
+  // clock (DateTime{}) when it names no valid date and time.
+  Result<int32_t> plcDateTime(DateTime& value);
   Result<int32_t> cpInfo(CpInfo& info);
   // Cli_GetPlcStatus: 8 RUN, 4 STOP, 0 unknown.
   Result<int32_t> plcStatus(int32_t& status);

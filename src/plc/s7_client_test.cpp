@@ -5,11 +5,6 @@
 namespace velkast {
 namespace {
 
-// A date-time value from its day number (days since 30.12.1899) and time of day.
-double dayAndTime(int day, int hour, int minute, int second) {
-  return day + (hour * 3600 + minute * 60 + second) / 86400.0;
-}
-
 snap7::DateTime record(int year, int month, int day, int hour, int minute, int second) {
   snap7::DateTime r;
   r.Year = year - 1900;
@@ -22,14 +17,13 @@ snap7::DateTime record(int year, int month, int day, int hour, int minute, int s
 }
 
 TEST(PlcDateTime, ValidRecordsGiveTheirDateAndTime) {
-  EXPECT_NEAR(plcDateTimeValue(record(2022, 1, 18, 13, 5, 9)), dayAndTime(44579, 13, 5, 9), 1e-9);
-  EXPECT_NEAR(plcDateTimeValue(record(2024, 2, 29, 23, 59, 59)), dayAndTime(45351, 23, 59, 59), 1e-9);
-  EXPECT_DOUBLE_EQ(plcDateTimeValue(record(1899, 12, 30, 0, 0, 0)), 0.0);
-  EXPECT_DOUBLE_EQ(plcDateTimeValue(record(1900, 1, 1, 12, 0, 0)), 2.5);
-  EXPECT_DOUBLE_EQ(plcDateTimeValue(record(9999, 12, 31, 0, 0, 0)), 2958465.0);
+  EXPECT_EQ(clockOf(record(2022, 1, 18, 13, 5, 9)), (DateTime{2022, 1, 18, 13, 5, 9}));
+  EXPECT_EQ(clockOf(record(2024, 2, 29, 23, 59, 59)), (DateTime{2024, 2, 29, 23, 59, 59}));
+  EXPECT_EQ(clockOf(record(1900, 1, 1, 12, 0, 0)), (DateTime{1900, 1, 1, 12, 0, 0}));
+  EXPECT_EQ(clockOf(record(9999, 12, 31, 0, 0, 0)), (DateTime{9999, 12, 31, 0, 0, 0}));
 }
 
-TEST(PlcDateTime, InvalidRecordsGiveZero) {
+TEST(PlcDateTime, InvalidRecordsGiveNone) {
   const snap7::DateTime invalid[] = {
       record(2023, 2, 29, 0, 0, 0),  // no leap year
       record(2022, 4, 31, 0, 0, 0), record(2022, 13, 1, 0, 0, 0), record(2022, 1, 0, 0, 0, 0),
@@ -37,13 +31,13 @@ TEST(PlcDateTime, InvalidRecordsGiveZero) {
       record(10000, 1, 1, 0, 0, 0),
       record(1899, 12, 31, 0, 0, 0),  // years before 1900 wrap in 16 bits and fall out of range
   };
-  for (const auto& r : invalid) EXPECT_DOUBLE_EQ(plcDateTimeValue(r), 0.0) << r.Year << "/" << r.Month << "/" << r.Day;
+  for (const auto& r : invalid) EXPECT_FALSE(clockOf(r)) << r.Year << "/" << r.Month << "/" << r.Day;
   snap7::DateTime negative = record(2022, 1, 1, 0, 0, 0);
   negative.Hour = -1;  // its low 16 bits read as 65535
-  EXPECT_DOUBLE_EQ(plcDateTimeValue(negative), 0.0);
+  EXPECT_FALSE(clockOf(negative));
   snap7::DateTime wide = record(2022, 1, 18, 0, 0, 0);
   wide.Hour = 0x10000 + 13;  // only the low 16 bits count
-  EXPECT_NEAR(plcDateTimeValue(wide), dayAndTime(44579, 13, 0, 0), 1e-9);
+  EXPECT_EQ(clockOf(wide), (DateTime{2022, 1, 18, 13, 0, 0}));
 }
 
 TEST(S7ClientLoading, MissingLibraryIsACleanFailure) {

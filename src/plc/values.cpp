@@ -6,6 +6,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "plc/check_result.h"
 #include "plc/connection.h"
 #include "plc/snap7_api.h"
 
@@ -81,7 +82,7 @@ std::string itemText(const PlcAddress& address) {
 }
 
 Channel channelOf(const PlcValue& value, Value measured) {
-  return Channel{value.Name, measured, value.Unit, value.Prtg, value.Limits, ChannelKind::PlantValue};
+  return Channel{value.Name, std::move(measured), value.Unit, value.Names, value.Limits, Role::PlantValue};
 }
 
 // The reads of one run's values: the items, each once, and the answers they got.
@@ -111,18 +112,18 @@ Result<void> readNext(const Session& session, ValueReads& reads) {
     session.Trace.trace("SPS " + itemStep(reads, i, first) + ": " + itemText(reads.Items[i]));
   }
   const Result<int32_t> code = session.Client.readMultiVars(items.data(), static_cast<int32_t>(items.size()));
-  const auto failed = checkResult(session.Client, session.Trace, code, "Read Values");
-  if (!failed) return failed.failure();
+  const Result<Verdict> request = checkResult(session.Client, session.Trace, code, "Read Values");
+  if (!request) return request.failure();
   for (std::size_t i = first; i < first + count; ++i) {
     const std::string step = itemStep(reads, i, first);
-    if (*failed) {
-      reads.Refused[i] = **failed;
+    if (request->Refused) {
+      reads.Refused[i] = request->Refused;
       continue;
     }
-    const auto refused = checkResult(session.Client, session.Trace, items[i - first].Result, step);
-    if (!refused) return refused.failure();
-    if (*refused) {
-      reads.Refused[i] = **refused;
+    const Result<Verdict> item = checkResult(session.Client, session.Trace, items[i - first].Result, step);
+    if (!item) return item.failure();
+    if (item->Refused) {
+      reads.Refused[i] = item->Refused;
       continue;
     }
     session.Trace.dumpHex(std::span(reads.Bytes[i]).first(dataBytes(reads.Items[i])));
@@ -202,9 +203,7 @@ Result<GroupResult> measurePlcValues(const Session& session) {
   }
   reads.Bytes.resize(reads.Items.size());
   reads.Refused.resize(reads.Items.size());
-  const Result<int32_t> pdu = session.Client.negotiatedPduLength();
-  if (!pdu) return pdu.failure();
-  reads.Requests = planRequests(reads.Items, *pdu);
+  reads.Requests = planRequests(reads.Items, session.Link.NegotiatedPdu);
   // In the lines' order: a line's request is made when the first of its lines comes.
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const ValueLine& line = lines[i];
@@ -232,7 +231,7 @@ Result<GroupResult> measurePlcValues(const Session& session) {
   }
   if (leftOut > 0)
     fail({"PLC Values", std::to_string(leftOut) + " value" + (leftOut == 1 ? "" : "s") +
-                            " left out: a sensor shows at most " + std::to_string(kMostChannels) + " channels",
+                            " left out: a sensor shows at most " + std::to_string(session.MostChannels) + " channels",
           true});
   return result;
 }

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "plc/measurements.h"
+#include "plc/session.h"
 #include "plc_value.h"
 #include "readings.h"
 #include "result.h"

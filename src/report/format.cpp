@@ -33,27 +33,20 @@ std::string formatTimeOfDay(const platform::TimeOfDay& time) {
   return text;
 }
 
-std::string formatDateTime(double value) {
-  using namespace std::chrono;
-  // The day number counts from 30.12.1899; the fraction's size is the time of
-  // day, also for days before that date.
-  double dayPart = std::trunc(value);
-  long milliseconds = std::lround(std::fabs(value - dayPart) * 86400000.0);
-  if (milliseconds >= 86400000) {
-    milliseconds -= 86400000;
-    dayPart += value < 0 ? -1 : 1;
-  }
-  const year_month_day date{sys_days{year{1899} / December / 30} + days{static_cast<long>(dayPart)}};
+std::string formatDateTime(const DateTime& value, TimeShown shown) {
   std::string text;
-  appendTwoDigits(text, static_cast<unsigned>(date.day()));
+  appendTwoDigits(text, value.Day);
   text.push_back('.');
-  appendTwoDigits(text, static_cast<unsigned>(date.month()));
+  appendTwoDigits(text, value.Month);
   text.push_back('.');
-  appendTwoDigits(text, (static_cast<int>(date.year()) % 100 + 100) % 100);
+  appendTwoDigits(text, static_cast<unsigned>((value.Year % 100 + 100) % 100));
   text.push_back(' ');
-  const long seconds = milliseconds / 1000;
-  text += formatTimeOfDay({static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
-                           static_cast<int>(seconds % 60)});
+  appendTwoDigits(text, value.Hour);
+  text.push_back(':');
+  appendTwoDigits(text, value.Minute);
+  if (shown == TimeShown::Minutes) return text;
+  text.push_back(':');
+  appendTwoDigits(text, value.Second);
   return text;
 }
 
@@ -94,6 +87,7 @@ std::string shortestFixed(Number number) {
 std::string valueText(const Value& value) {
   if (const auto* whole = std::get_if<int64_t>(&value)) return std::to_string(*whole);
   if (const auto* bit = std::get_if<bool>(&value)) return *bit ? "1" : "0";
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
   return shortestFixed(std::get<float>(value));
 }
 

@@ -18,14 +18,18 @@ std::string hexByte(uint8_t byte);
 // "hh:mm:ss", 24-hour, two digits each.
 std::string formatTimeOfDay(const platform::TimeOfDay& time);
 
-// A date-time value (days since 30.12.1899, the time of day as the fraction)
-// as "DD.MM.YY hh:mm:ss"; the zero value gives "30.12.99 00:00:00".
-std::string formatDateTime(double value);
+// How much of the time a date and time shows.
+enum class TimeShown { Minutes, Seconds };
+
+// A date and time as "DD.MM.YY hh:mm:ss", or "DD.MM.YY hh:mm" with Minutes;
+// the zero clock (DateTime{}) gives "30.12.99 00:00:00".
+std::string formatDateTime(const DateTime& value, TimeShown shown = TimeShown::Seconds);
 
 // A value as the documents write it: a whole number in decimal with "-" for
 // a negative one; a bit as 0 or 1; a REAL as the shortest decimal text that
 // reads back as the same 32-bit number, with a point and never an exponent
-// (21.5, 0.1, -3, 100000). Not for a REAL that is no finite number.
+// (21.5, 0.1, -3, 100000); a text as it is, for the dialect to make safe.
+// Not for a REAL that is no finite number.
 std::string valueText(const Value& value);
 
 // A limit in the same form: the shortest decimal text that reads back as it.

@@ -18,13 +18,12 @@ TEST(Format, TimeOfDay) {
   EXPECT_EQ(formatTimeOfDay({23, 59, 59}), "23:59:59");
 }
 
-TEST(Format, DateTimeValues) {
-  EXPECT_EQ(formatDateTime(0.0), "30.12.99 00:00:00");
-  EXPECT_EQ(formatDateTime(44579.0 + (13 * 3600 + 5 * 60 + 9) / 86400.0), "18.01.22 13:05:09");
-  EXPECT_EQ(formatDateTime(2.5), "01.01.00 12:00:00");
-  EXPECT_EQ(formatDateTime(-1.25), "29.12.99 06:00:00") << "before 1899 the fraction is still the time";
-  EXPECT_EQ(formatDateTime(36526.0 - 1.0 / 86400.0 / 4), "31.12.99 23:59:59") << "seconds are not rounded up";
-  EXPECT_EQ(formatDateTime(36526.0 - 1e-10), "01.01.00 00:00:00") << "milliseconds are";
+TEST(Format, DatesAndTimes) {
+  EXPECT_EQ(formatDateTime(DateTime{}), "30.12.99 00:00:00") << "the zero clock";
+  EXPECT_EQ(formatDateTime({2022, 1, 18, 13, 5, 9}), "18.01.22 13:05:09");
+  EXPECT_EQ(formatDateTime({2022, 1, 18, 13, 5, 9}, TimeShown::Minutes), "18.01.22 13:05");
+  EXPECT_EQ(formatDateTime({1900, 1, 1, 12, 0, 0}), "01.01.00 12:00:00");
+  EXPECT_EQ(formatDateTime({9999, 12, 31, 23, 59, 59}), "31.12.99 23:59:59");
 }
 
 TEST(Format, ValuesAndLimitsInTheirShortestText) {

@@ -9,9 +9,9 @@ namespace velkast {
 
 namespace {
 
-bool declaresPrtg(const std::string& folder) {
+bool declaresDefault(const std::string& folder) {
   return platform::isDirectory(folder) &&
-         platform::isRegularFile(folder + platform::pathSeparator() + "Velkast.Prtg");
+         platform::isRegularFile(folder + platform::pathSeparator() + std::string(kDefaultDialect.File));
 }
 
 // The PRTG custom-sensor folders beneath a base path, in the order they are tried.
@@ -28,13 +28,11 @@ std::array<std::string, 6> candidateSuffixes() {
 
 }  // namespace
 
-std::optional<Dialect> declaredDialect(const std::string& folder) {
-  const std::pair<const char*, Dialect> markers[] = {{"Velkast.Prtg", Dialect::Prtg},
-                                                     {"Velkast.Orion", Dialect::Orion},
-                                                     {"Velkast.ConText", Dialect::ConText},
-                                                     {"Velkast.Nagios", Dialect::Nagios}};
-  for (const auto& [name, dialect] : markers)
-    if (platform::isRegularFile(folder + platform::pathSeparator() + name)) return dialect;
+std::optional<Dialect> declaredDialect(const std::string& folder, std::optional<CommandLine> form) {
+  for (const auto& [name, dialect] : kDialectMarkers) {
+    if (form && formOf(dialect).CommandLine != *form) continue;
+    if (platform::isRegularFile(folder + platform::pathSeparator() + std::string(name))) return dialect;
+  }
   return std::nullopt;
 }
 
@@ -42,10 +40,17 @@ std::optional<Installation> findPluginInstallation(const std::string& startDirec
                                                    std::optional<Dialect> startDialect,
                                                    const std::string& programDirectory,
                                                    const std::optional<std::string>& home) {
-  if (home) return Installation{*home, Dialect::Nagios};
-  if (startDialect == Dialect::Nagios) return Installation{startDirectory, Dialect::Nagios};
-  if (platform::isRegularFile(programDirectory + platform::pathSeparator() + "Velkast.Nagios"))
-    return Installation{programDirectory, Dialect::Nagios};
+  const auto takesOptions = [](Dialect dialect) { return formOf(dialect).CommandLine == CommandLine::Options; };
+  if (home) {
+    if (const std::optional<Dialect> declared = declaredDialect(*home, CommandLine::Options))
+      return Installation{*home, *declared};
+    for (const auto& marker : kDialectMarkers)
+      if (takesOptions(marker.Dialect)) return Installation{*home, marker.Dialect};
+    return std::nullopt;
+  }
+  if (startDialect && takesOptions(*startDialect)) return Installation{startDirectory, *startDialect};
+  if (const std::optional<Dialect> declared = declaredDialect(programDirectory, CommandLine::Options))
+    return Installation{programDirectory, *declared};
   return std::nullopt;
 }
 
@@ -62,7 +67,7 @@ Result<Installation> findInstallation(const std::string& startDirectory, std::op
   if (!platform::namesDrive(base)) return Failure{"Error 1003: Invalid Path within Prtg_Path.Txt found", {}};
   if (base.empty() || base.back() != platform::pathSeparator()) base += platform::pathSeparator();
   for (const std::string& suffix : candidateSuffixes())
-    if (declaresPrtg(base + suffix)) return Installation{base + suffix, Dialect::Prtg};
+    if (declaresDefault(base + suffix)) return Installation{base + suffix, kDefaultDialect.Dialect};
   return Failure{"Error 1004: Invalid Starting-Path - ", {}};
 }
 

@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "run/decimal.h"
+#include "run/groups.h"
 #include "trimmed.h"
+#include "version.h"
 
 namespace velkast {
 
@@ -31,9 +33,29 @@ OptionValue optionValue(const std::vector<std::string>& arguments, std::size_t& 
 }  // namespace
 
 std::string pluginUsage() {
-  return "Usage: velkast [--home DIR] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']... "
-         "PROFILE [PduParams] [Connection] [PlcStatus] [PlcValues] [Profiler.Prf]";
+  const auto optional = [](std::string_view word) { return "[" + std::string(word) + "]"; };
+  return "Usage: velkast [--home DIR] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']... PROFILE " +
+         groupSwitches(" ", +optional) + " " + optional(kTraceSwitch);
 }
+
+std::string pluginHelp() {
+  return std::string(kProgramName) + " " + std::string(kVersion) +
+         " - checks a Siemens S7 PLC or LOGO! module for Nagios, Icinga, Checkmk and NSClient++\n" + pluginUsage() +
+         "\n\n"
+         "  PROFILE       the PLC's profile in the installation folder (its own folder, or DIR)\n" +
+         groupHelp() +
+         "  Profiler.Prf  write the trace Profiler.Trc in the installation folder\n"
+         "  --home DIR    the installation folder, when it is not the program's own\n"
+         "  -w, --warning 'CHANNEL=RANGE'   -c, --critical 'CHANNEL=RANGE'\n"
+         "                a channel's warning or critical range, e.g. --critical 'Connect Time=500';\n"
+         "                ranges as the Monitoring Plugins write them: 10, 10:, ~:10, 10:20, @10:20\n"
+         "\n"
+         "Exit codes: 0 OK, 1 WARNING (a value beyond a warning limit), 2 CRITICAL (the PLC unreachable,\n"
+         "a read refused, the CPU in STOP, a value beyond an error limit), 3 UNKNOWN (the arguments,\n"
+         "the profile, the installation, the library, the run's time).\n";
+}
+
+std::string pluginVersion() { return std::string(kProgramName) + " " + std::string(kVersion) + "\n"; }
 
 std::optional<Range> parseRange(std::string_view text) {
   constexpr double kInfinity = std::numeric_limits<double>::infinity();

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "readings.h"
+#include "report/range.h"
 #include "result.h"
 
 namespace velkast {
@@ -37,5 +37,8 @@ std::optional<Range> parseRange(std::string_view text);
 
 // The usage line of the plugin.
 std::string pluginUsage();
+// What the plugin prints when asked for its usage (--help), and for its version.
+std::string pluginHelp();
+std::string pluginVersion();
 
 }  // namespace velkast

@@ -5,18 +5,16 @@
 
 #include "platform/platform.h"
 #include "plc/connection.h"
-#include "plc/measurements.h"
 #include "plc/s7_client.h"
-#include "plc/values.h"
+#include "plc/session.h"
+#include "profile.h"
+#include "report/document.h"
 #include "report/format.h"
-#include "report/monitor_output.h"
 #include "report/trace_log.h"
 #include "run/channel_names.h"
-#include "run/installation.h"
-#include "run/plugin_arguments.h"
-#include "run/profile.h"
-#include "run_state.h"
-#include "trimmed.h"
+#include "run/groups.h"
+#include "run/profile_reader.h"
+#include "run/start.h"
 #include "version.h"
 
 namespace velkast {
@@ -24,8 +22,6 @@ namespace velkast {
 namespace {
 
 constexpr int kFinalWaitMilliseconds = 1000;
-
-constexpr std::string_view kTraceSwitch = "Profiler.Prf";
 
 // However the library behaves, a run ends within this time of its start; a
 // monitor's own time-out is commonly 60 s.
@@ -41,25 +37,6 @@ const std::string kLibraryAbortText = "SPS Library fault in " + std::string(plat
 const std::string kTerminatedText =
     "Error: the run was ended from outside (" + std::string(platform::kCallPlaceholder) + ")";
 
-// A measurement group: the switch that asks for it, what its summary says
-// after "(SPS) " + the profile's description, and how it is measured.
-// The channels it gives, by name, are fixed; none for the values group,
-// whose channels the profile's value lines name.
-struct Group {
-  std::string_view Switch;
-  std::string_view Summary;
-  Result<GroupResult> (*Measure)(const Session&);
-  std::span<const std::string_view> Channels;
-};
-
-// The groups in the order a run reads them, whatever the order of the switches.
-constexpr Group kGroups[] = {
-    {"PduParams", ": PDU-Parameters (PDU)", measureCpInfo, kCpInfoChannels},
-    {"Connection", ": Connection-Parameter(s)", measureClientParams, kClientParamChannels},
-    {"PlcStatus", ": PLC-Status", measurePlcStatus, kPlcStatusChannels},
-    {"PlcValues", ": PLC-Values", measurePlcValues, {}},
-};
-
 // How a run ended; it decides the last wait.
 enum class RunEnd {
   Early,        // an early error document, or none at all (nothing waits)
@@ -68,24 +45,36 @@ enum class RunEnd {
   Normal,       // header, records, footer (one second's wait, unless traced)
 };
 
+// What the run learns before it talks to the PLC, in this order; only the run fills it.
+struct RunState {
+  std::string StartDirectory;  // the working directory at start
+  std::string ArgumentLine;    // the first five arguments (of a plugin's command line: of its positional ones)
+  std::string HomeDirectory;   // by the start step
+  velkast::Profile Profile;    // by the profile reader
+};
+
 // Everything one run holds, each part with its own: the run's inputs, the
-// document (on `output`), the trace and the S7 client.
+// document (on `output`, in the run's dialect), the trace and the S7 client.
 struct Run {
   explicit Run(platform::FileHandle output) : Document(output) {}
   RunState State;
-  MonitorOutput Document;
+  velkast::Document Document;
   TraceLog Trace;
   TS7Client Client;
 };
 
-// The words the process ends with, in the run's dialect, should a fault or
-// the deadline end it outside the run's steps.
-void prepareLastWords(const Run& run) {
-  run.Document.setLastWords(platform::Ending::Fault, kFaultText);
-  run.Document.setLastWords(platform::Ending::Deadline, kDeadlineText);
+// The words the process ends with, in the run's dialect, should a fault, the
+// deadline or the monitor end it outside the run's steps; the document keeps
+// them in step with its dialect from then on.
+void setLastWords(Run& run) {
+  run.Document.setLastWords(platform::Ending::Fault, std::string(kFaultText));
+  run.Document.setLastWords(platform::Ending::Deadline, std::string(kDeadlineText));
   run.Document.setLastWords(platform::Ending::LibraryFault, kLibraryAbortText);
   run.Document.setLastWords(platform::Ending::Terminated, kTerminatedText);
 }
+
+// The trace line of a failure's text.
+std::string traceLine(std::string_view text) { return "SPS " + std::string(text); }
 
 // The trace's opening lines: banner, arguments, address, start of the connection.
 void traceStart(Run& run) {
@@ -107,16 +96,16 @@ void tellReason(const Failure& failure) {
 // the trace closed. A client that faulted is not called again, and a fault in
 // the disconnect or the release is only traced.
 void abortRun(Run& run, std::string_view text) {
-  run.Trace.trace("SPS " + std::string(text));
+  run.Trace.trace(traceLine(text));
   run.Document.writeFatalError(text);
   if (!run.Client.faulted()) {
     if (const Result<void> disconnected = disconnectPlc(run.Client); !disconnected)
-      run.Trace.trace("SPS " + disconnected.failure().Text);
+      run.Trace.trace(traceLine(disconnected.failure().Text));
   }
   run.Trace.trace("SPS Ending Connection...");
   if (!run.Client.faulted()) {
     if (const Result<void> destroyed = run.Client.destroy(); !destroyed)
-      run.Trace.trace("SPS " + destroyed.failure().Text);
+      run.Trace.trace(traceLine(destroyed.failure().Text));
   }
   run.Trace.close();
 }
@@ -130,7 +119,7 @@ RunEnd endWith(Run& run, const Failure& failure) {
   tellReason(failure);
   switch (run.Document.phase()) {
     case platform::DocumentPhase::NotStarted:
-      run.Trace.trace("SPS " + failure.Text);
+      run.Trace.trace(traceLine(failure.Text));
       run.Trace.close();
       run.Document.writeEarlyError(failure.Text, failure.Reason);
       return RunEnd::Early;
@@ -138,7 +127,7 @@ RunEnd endWith(Run& run, const Failure& failure) {
       abortRun(run, failure.Text);
       return RunEnd::Fatal;
     case platform::DocumentPhase::Complete:
-      run.Trace.trace("SPS " + failure.Text);
+      run.Trace.trace(traceLine(failure.Text));
       run.Trace.close();
       return RunEnd::Fatal;
   }
@@ -159,11 +148,7 @@ Result<void> startClient(Run& run, const RunSetting& setting) {
 }
 
 // The record of a run whose arguments hold none of the groups' switches.
-std::string noMeasurementText() {
-  std::string text = "no measurement asked for: ";
-  for (const Group& group : kGroups) text += std::string(group.Switch) + (&group == std::end(kGroups) - 1 ? "" : ", ");
-  return text;
-}
+std::string noMeasurementText() { return "no measurement asked for: " + groupSwitches(", "); }
 
 // The connection, the clock and the measurement groups, up to the disconnect.
 // Fails only when the library faults.
@@ -179,11 +164,9 @@ Result<void> pollPlc(Run& run) {
   if (profile.PlcType != "LOGO!") {
     // Whatever stopped the clock read, the run ends in the clock's own error;
     // the reason names the call and the fault.
-    const Result<double> clock = readPlcClock(run.Client);
+    const Result<DateTime> clock = readPlcClock(run.Client);
     if (!clock) return Failure{"Error 1008: SPS Date/Time failed...", clock.failure().Reason};
-    // "DD.MM.YY hh:mm:ss" cut to its date and the first five characters of
-    // its time, hours and minutes: "18.01.22 13:05".
-    run.Trace.trace("PDU Date/Time: " + formatDateTime(*clock).substr(0, 14));
+    run.Trace.trace("PDU Date/Time: " + formatDateTime(*clock, TimeShown::Minutes));
   }
   const ReadingSink toDocument = [&run](const Reading& reading) { run.Document.writeReading(reading); };
   // A group's summary says that every read so far succeeded: a group with a
@@ -193,7 +176,8 @@ Result<void> pollPlc(Run& run) {
   for (const Group& group : kGroups) {
     if (!hasSwitch(run.State.ArgumentLine, group.Switch)) continue;
     asked = true;
-    const Session session{run.Client, run.Trace, toDocument, *connection, profile, kMostChannels - run.Document.channelCount()};
+    const Session session{run.Client, run.Trace, toDocument, *connection, profile, run.Document.channelRoom(),
+                          run.Document.mostChannels()};
     const Result<GroupResult> result = group.Measure(session);
     if (!result) return result.failure();
     failedSoFar = failedSoFar || result->Failed;
@@ -203,83 +187,26 @@ Result<void> pollPlc(Run& run) {
   if (!asked) {
     // A monitor would show an empty document as a healthy sensor.
     const FailedRead none{"Error", noMeasurementText(), true};
-    run.Trace.trace("SPS " + none.Step + ": " + none.Text);
+    run.Trace.trace(traceLine(none.Step + ": " + none.Text));
     run.Document.writeReading(none);
   }
   return disconnectPlc(run.Client);
 }
 
 // The run's phases in their fixed order, up to the release of the client.
-// What a plugin prints when asked for its usage.
-std::string pluginHelp() {
-  return std::string(kProgramName) + " " + std::string(kVersion) +
-         " - checks a Siemens S7 PLC or LOGO! module for Nagios, Icinga, Checkmk and NSClient++\n" + pluginUsage() +
-         "\n\n"
-         "  PROFILE       the PLC's profile in the installation folder (its own folder, or DIR)\n"
-         "  PduParams     the CPU's PDU limits        Connection  the connection's parameters\n"
-         "  PlcStatus     RUN or STOP, connect time   PlcValues   the profile's values (SPS-Value..: lines)\n"
-         "  Profiler.Prf  write the trace Profiler.Trc in the installation folder\n"
-         "  --home DIR    the installation folder, when it is not the program's own\n"
-         "  -w, --warning 'CHANNEL=RANGE'   -c, --critical 'CHANNEL=RANGE'\n"
-         "                a channel's warning or critical range, e.g. --critical 'Connect Time=500';\n"
-         "                ranges as the Monitoring Plugins write them: 10, 10:, ~:10, 10:20, @10:20\n"
-         "\n"
-         "Exit codes: 0 OK, 1 WARNING (a value beyond a warning limit), 2 CRITICAL (the PLC unreachable,\n"
-         "a read refused, the CPU in STOP, a value beyond an error limit), 3 UNKNOWN (the arguments,\n"
-         "the profile, the installation, the library, the run's time).\n";
-}
-
-// A run in the Monitoring Plugins' dialect: its installation and its
-// options. Nothing when the run is none; an end when its options end it
-// (--help, --version, an option it does not know).
-struct PluginStart {
-  std::optional<RunEnd> End;
-  std::vector<std::string> Arguments;  // the profile and the switches
-};
-
-// `declared` is the dialect the start folder declares.
-std::optional<PluginStart> startPlugin(Run& run, const std::vector<std::string>& arguments, const RunSetting& setting,
-                                       std::optional<Dialect> declared) {
-  // A start folder that declares one of the other dialects is theirs, and so
-  // are its arguments, whatever they hold.
-  if (declared && *declared != Dialect::Nagios) return std::nullopt;
-  const Result<PluginArguments> plugin = parsePluginArguments(arguments);
-  const std::optional<Installation> installation = findPluginInstallation(
-      run.State.StartDirectory, declared, setting.ProgramFolder, plugin ? plugin->Home : std::nullopt);
-  if (!installation) return std::nullopt;
-  run.State.HomeDirectory = installation->HomeDirectory;
-  run.State.Dialect = Dialect::Nagios;
-  run.Document.setDialect(Dialect::Nagios);
-  prepareLastWords(run);
-  PluginStart start;
-  if (!plugin) {
-    start.End = endWith(run, plugin.failure());
-  } else if (plugin->Help || plugin->Version) {
-    run.Document.writeHelp(plugin->Help ? pluginHelp() : std::string(kProgramName) + " " + std::string(kVersion) + "\n");
-    start.End = RunEnd::Early;
-  } else {
-    start.Arguments = plugin->Positional;
-    run.State.ArgumentLine = argumentLine(plugin->Positional);
-    run.Document.setThresholds(plugin->Thresholds);
-  }
-  return start;
-}
-
 RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetting& setting) {
   RunState& state = run.State;
-  std::vector<std::string> arguments = given;
-  const std::optional<Dialect> declared = declaredDialect(state.StartDirectory);
-  if (std::optional<PluginStart> plugin = startPlugin(run, given, setting, declared)) {
-    if (plugin->End) return *plugin->End;
-    arguments = plugin->Arguments;
-  } else {
-    const Result<Installation> installation = findInstallation(state.StartDirectory, declared, setting.PathFile);
-    if (!installation) return endWith(run, installation.failure());
-    state.HomeDirectory = installation->HomeDirectory;
-    state.Dialect = installation->Dialect;
-    run.Document.setDialect(state.Dialect);
-    prepareLastWords(run);
+  Start start = startRun(given, state.StartDirectory, setting.ProgramFolder, setting.PathFile);
+  run.Document.setDialect(start.Dialect);
+  state.HomeDirectory = start.HomeDirectory;
+  state.ArgumentLine = start.ArgumentLine;
+  if (start.Failed) return endWith(run, *start.Failed);
+  if (start.Help) {
+    run.Document.writeHelp(*start.Help);
+    return RunEnd::Early;
   }
+  run.Document.setThresholds(std::move(start.Thresholds));
+  const std::vector<std::string>& arguments = start.Arguments;
   const Result<Profile> profile = readProfile(state.HomeDirectory, arguments.empty() ? std::string() : arguments.front());
   if (!profile) return endWith(run, profile.failure());
   state.Profile = *profile;
@@ -291,9 +218,8 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
   }
   refuseRepeatedNames(state.Profile.Values, groupChannels,
                       [&run](std::string_view name) { return run.Document.channelIdentity(name); });
-  // A plugin's status line begins with the PLC's description (else its address).
+  // A dialect that sums the run up in one line begins it with the PLC's description (else its address).
   run.Document.setTitle(state.Profile.Description.empty() ? state.Profile.Address : state.Profile.Description);
-  prepareLastWords(run);
   if (hasSwitch(state.ArgumentLine, kTraceSwitch)) {
     if (const Result<void> opened = run.Trace.open(state.HomeDirectory); !opened)
       return endTraceFailed(run, opened.failure());
@@ -317,21 +243,12 @@ int finish(const Run& run, RunEnd end) {
   // An untraced run ends a second after its document, as monitors that start
   // it have long been used to; a traced one is looked at by a person, who
   // need not wait, and a plugin's monitor waits for no one.
-  if (run.State.Dialect != Dialect::Nagios && (end == RunEnd::TraceFailed || (end == RunEnd::Normal && !traced)))
+  if (run.Document.waitsAfterDocument() && (end == RunEnd::TraceFailed || (end == RunEnd::Normal && !traced)))
     platform::sleepMilliseconds(kFinalWaitMilliseconds);
   return run.Document.exitCode();
 }
 
 }  // namespace
-
-std::string argumentLine(const std::vector<std::string>& arguments) {
-  std::string line;
-  for (std::size_t i = 0; i < arguments.size() && i < 5; ++i) {
-    if (arguments[i].empty()) continue;
-    line = std::string(trimmed(line + " " + arguments[i]));
-  }
-  return line;
-}
 
 bool hasSwitch(std::string_view argumentLine, std::string_view name) {
   return argumentLine.find(name) != std::string_view::npos;
@@ -355,7 +272,7 @@ int runSensor(const std::vector<std::string>& arguments, const RunSetting& setti
   // could fault, and standard output is held before any file is opened.
   platform::installLastResort();
   Run run(platform::holdStandardStreams());
-  prepareLastWords(run);
+  setLastWords(run);
   platform::startDeadline(kDeadlineSeconds);
   run.State.StartDirectory = platform::currentDirectory();
   run.State.ArgumentLine = argumentLine(arguments);

@@ -13,7 +13,7 @@ struct RunSetting {
   std::string PathFile;       // the PRTG path file
   std::string LibraryFolder;  // where the S7 library is looked for first
   std::string LibraryFile;    // the S7 library's file name
-  std::string ProgramFolder;  // the program's own folder: a plugin's installation when it holds Velkast.Nagios
+  std::string ProgramFolder;  // the program's own folder: a plugin's installation when it declares a plugin dialect
 };
 
 // One whole run over `arguments` (the command line without the program name):
@@ -24,10 +24,6 @@ struct RunSetting {
 // code, for platform::endRun: 0 on every end the run decides, 1 when
 // standard output itself cannot be written.
 int runSensor(const std::vector<std::string>& arguments, const RunSetting& setting);
-
-// The first five arguments, each non-empty one added after a blank and the
-// whole line trimmed at every step.
-std::string argumentLine(const std::vector<std::string>& arguments);
 
 // Whether a switch stands anywhere in the argument line (case-sensitive).
 // A switch counts also inside a longer word: profiles and monitors' sensor

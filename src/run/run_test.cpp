@@ -1,5 +1,7 @@
 #include "run/run.h"
 
+#include "run/start.h"
+
 #include <gtest/gtest.h>
 
 namespace velkast {

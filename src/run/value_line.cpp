@@ -19,10 +19,22 @@ constexpr std::array<std::pair<std::string_view, ValueType>, 12> kTypes = {{
     {"UDINT", ValueType::UDInt}, {"DINT", ValueType::DInt},   {"REAL", ValueType::Real},   {"TIME", ValueType::Time},
 }};
 
-// PRTG's own units, as PRTG spells them.
-constexpr std::string_view kPrtgUnits[] = {"BytesBandwidth", "BytesMemory", "BytesDisk", "Temperature", "Percent",
-                                           "TimeResponse",   "TimeSeconds", "TimeHours", "Count",       "CPU",
-                                           "BytesFile",      "SpeedDisk",   "SpeedNet"};
+// The unit names a value line may take from PRTG, as PRTG spells them (in
+// any letter case), and what each counts; the line keeps PRTG's spelling as
+// the unit's words, so a PRTG sensor shows PRTG's own unit.
+constexpr std::pair<std::string_view, UnitKind> kPrtgUnits[] = {
+    {"BytesBandwidth", UnitKind::Custom},     {"BytesMemory", UnitKind::Bytes},  {"BytesDisk", UnitKind::Bytes},
+    {"Temperature", UnitKind::Temperature},   {"Percent", UnitKind::Percent},    {"TimeResponse", UnitKind::Milliseconds},
+    {"TimeSeconds", UnitKind::Seconds},       {"TimeHours", UnitKind::Custom},   {"Count", UnitKind::Count},
+    {"CPU", UnitKind::Percent},               {"BytesFile", UnitKind::Bytes},    {"SpeedDisk", UnitKind::Custom},
+    {"SpeedNet", UnitKind::Custom}};
+
+// The units this program writes itself, exactly so spelt.
+constexpr std::pair<std::string_view, UnitKind> kOwnUnits[] = {{"mSec", UnitKind::Milliseconds},
+                                                               {"Bytes", UnitKind::Bytes}};
+
+// The value lookup whose names are off and on.
+constexpr std::string_view kOnOffLookup = "velkast.onoff";
 
 constexpr std::string_view kLimitNames[] = {"MIN ERROR", "MIN WARNING", "MAX WARNING", "MAX ERROR"};
 
@@ -180,15 +192,17 @@ ValueLine readValueLine(int number, std::string_view text, std::size_t longest) 
                   std::string(sizeWord(valueTypeSize(*type))) + ", not " + value.AddressText);
   std::string_view unit = field(3);
   if (unit.empty()) {
-    // A TIME counts milliseconds, which PRTG shows as a response time.
-    if (*type == ValueType::Time) value.Unit = "mSec", value.Prtg.Unit = "TimeResponse";
+    // A TIME counts milliseconds.
+    if (*type == ValueType::Time) value.Unit = {UnitKind::Milliseconds, {}};
   } else if (take(unit, "lookup:")) {
     if (unit.empty()) return refuse("UNIT lookup: names no lookup");
-    value.Prtg.ValueLookup = std::string(unit);
+    value.Names = unit == kOnOffLookup ? ValueNames{States::OnOff, {}} : ValueNames{States::Named, std::string(unit)};
   } else {
-    value.Unit = std::string(unit);
-    for (const std::string_view prtg : kPrtgUnits)
-      if (sameLetters(unit, prtg)) value.Unit = std::string(prtg), value.Prtg.Unit = std::string(prtg);
+    value.Unit = {UnitKind::Custom, std::string(unit)};
+    for (const auto& [own, kind] : kOwnUnits)
+      if (unit == own) value.Unit.Kind = kind;
+    for (const auto& [prtg, kind] : kPrtgUnits)
+      if (sameLetters(unit, prtg)) value.Unit = {kind, std::string(prtg)};
   }
   std::optional<double>* const limits[] = {&value.Limits.MinError, &value.Limits.MinWarning, &value.Limits.MaxWarning,
                                            &value.Limits.MaxError};

@@ -45,30 +45,41 @@ TEST(ReadValueLine, FieldsTrimmedAndUnitsAndLimits) {
   EXPECT_EQ(tank.Value->Name, "Tank level");
   EXPECT_EQ(tank.Value->AddressText, "DB10.DBD4");
   EXPECT_EQ(tank.Value->Type, ValueType::Real);
-  EXPECT_EQ(tank.Value->Unit, "Percent");
-  EXPECT_EQ(tank.Value->Prtg.Unit, "Percent");
+  EXPECT_EQ(tank.Value->Unit.Kind, UnitKind::Percent);
+  EXPECT_EQ(tank.Value->Unit.Text, "Percent");
   EXPECT_FALSE(tank.Value->Limits.MinError);
   EXPECT_FALSE(tank.Value->Limits.MinWarning);
   EXPECT_EQ(tank.Value->Limits.MaxWarning, 90.0);
   EXPECT_EQ(tank.Value->Limits.MaxError, 95.0);
 
+  // PRTG's unit names in PRTG's spelling, with what they count; the program's own words exactly.
   const struct {
     std::string_view text;
-    std::string unit, prtgUnit, lookup;
+    UnitKind kind;
+    std::string unit;
+    States names;
+    std::string lookup;
   } units[] = {
-      {"N; MW20; INT; rpm", "rpm", "", ""},
-      {"N; MW20; INT; percent", "Percent", "Percent", ""},
-      {"N; I0.3; BOOL; lookup:velkast.onoff", "", "", "velkast.onoff"},
-      {"N; MD24; TIME", "mSec", "TimeResponse", ""},
-      {"N; MD24; TIME; TimeSeconds", "TimeSeconds", "TimeSeconds", ""},
-      {"N; MW20; WORD", "", "", ""},
+      {"N; MW20; INT; rpm", UnitKind::Custom, "rpm", States::None, ""},
+      {"N; MW20; INT; percent", UnitKind::Percent, "Percent", States::None, ""},
+      {"N; MW20; INT; cpu", UnitKind::Percent, "CPU", States::None, ""},
+      {"N; MW20; INT; BytesDisk", UnitKind::Bytes, "BytesDisk", States::None, ""},
+      {"N; MW20; INT; speednet", UnitKind::Custom, "SpeedNet", States::None, ""},
+      {"N; MW20; INT; mSec", UnitKind::Milliseconds, "mSec", States::None, ""},
+      {"N; MW20; INT; msec", UnitKind::Custom, "msec", States::None, ""},
+      {"N; I0.3; BOOL; lookup:velkast.onoff", UnitKind::None, "", States::OnOff, ""},
+      {"N; I0.3; BOOL; lookup:Plant.Valve", UnitKind::None, "", States::Named, "Plant.Valve"},
+      {"N; MD24; TIME", UnitKind::Milliseconds, "", States::None, ""},
+      {"N; MD24; TIME; TimeSeconds", UnitKind::Seconds, "TimeSeconds", States::None, ""},
+      {"N; MW20; WORD", UnitKind::None, "", States::None, ""},
   };
   for (const auto& u : units) {
     const ValueLine line = readValueLine(1, u.text, 99);
     ASSERT_TRUE(line.Value) << u.text << ": " << line.Problem;
-    EXPECT_EQ(line.Value->Unit, u.unit) << u.text;
-    EXPECT_EQ(line.Value->Prtg.Unit, u.prtgUnit) << u.text;
-    EXPECT_EQ(line.Value->Prtg.ValueLookup, u.lookup) << u.text;
+    EXPECT_EQ(line.Value->Unit.Kind, u.kind) << u.text;
+    EXPECT_EQ(line.Value->Unit.Text, u.unit) << u.text;
+    EXPECT_EQ(line.Value->Names.Kind, u.names) << u.text;
+    EXPECT_EQ(line.Value->Names.Id, u.lookup) << u.text;
   }
   const ValueLine limits = readValueLine(1, "N; MW20; INT; ; -5; -2.5; 1e3; +70000", 99);
   ASSERT_TRUE(limits.Value) << limits.Problem;

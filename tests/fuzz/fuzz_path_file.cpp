@@ -9,7 +9,7 @@
 #include <string>
 
 #include "document_capture.h"
-#include "report/monitor_output.h"
+#include "report/document.h"
 #include "run/installation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (installation) return 0;
   const std::string& text = installation.failure().Text;
   if (!text.starts_with("Error 1003") && !text.starts_with("Error 1004")) std::abort();
-  velkast::MonitorOutput document(velkast::fuzzing::documentPipe()[1]);
+  velkast::Document document(velkast::fuzzing::documentPipe()[1]);
   document.writeEarlyError(text);
   const std::string written = velkast::fuzzing::capturedDocument();
   if (!(written.starts_with("<Prtg>\r\n") && written.ends_with("</Prtg>\r\n"))) std::abort();

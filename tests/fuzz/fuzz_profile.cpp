@@ -9,8 +9,8 @@
 #include <string>
 
 #include "document_capture.h"
-#include "report/monitor_output.h"
-#include "run/profile.h"
+#include "report/document.h"
+#include "run/profile_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string home = [] {
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!profile) {
     // The failure becomes one early error document, well-formed in PRTG's dialect.
     if (profile.failure().Text != "Error 1007: Profile Parameters invalid...") std::abort();
-    velkast::MonitorOutput document(velkast::fuzzing::documentPipe()[1]);
+    velkast::Document document(velkast::fuzzing::documentPipe()[1]);
     document.writeEarlyError(profile.failure().Text);
     const std::string written = velkast::fuzzing::capturedDocument();
     if (!written.starts_with("<Prtg>\r\n") || !written.ends_with("</Prtg>\r\n")) std::abort();

@@ -75,7 +75,7 @@ TEST_F(StandInRun, CallOrderOfTheS7Way) {
   EXPECT_EQ(result.ExitCode, 0);
   std::vector<std::string> expected = {
       "Cli_Create",         "Cli_SetConnectionType 3", "Cli_ConnectTo 10.1.2.3 0 2", "Cli_GetConnected",
-      "Cli_GetPduLength",   "Cli_GetPduLength",        "Cli_GetPlcDateTime",         "Cli_GetCpInfo"};
+      "Cli_GetPduLength",   "Cli_GetPlcDateTime",      "Cli_GetCpInfo"};
   for (int n = 2; n <= 10; ++n) expected.push_back("Cli_GetParam " + std::to_string(n));
   expected.push_back("Cli_Disconnect");
   expected.push_back("Cli_Destroy");
@@ -87,8 +87,8 @@ TEST_F(StandInRun, CallOrderOfTheS7Way) {
 TEST_F(StandInRun, CallOrderOfTheLogoWay) {
   run("Pump.prf", "");
   EXPECT_EQ(calls(), (std::vector<std::string>{"Cli_Create", "Cli_SetConnectionParams 10.1.2.4 512 8192",
-                                               "Cli_Connect", "Cli_GetPduLength", "Cli_GetPduLength",
-                                               "Cli_GetCpInfo", "Cli_Disconnect", "Cli_Destroy"}));
+                                               "Cli_Connect", "Cli_GetPduLength", "Cli_GetCpInfo",
+                                               "Cli_Disconnect", "Cli_Destroy"}));
   EXPECT_EQ(result.Out, kCpChannels + "# (SPS) Pump: PDU-Parameters (PDU)\r\n\r\n");
 }
 
@@ -166,7 +166,7 @@ TEST_F(StandInRun, FaultOrExceptionInTheClockReadAbortsTheRun) {
     EXPECT_TRUE(result.Err.starts_with(reason)) << result.Err << ": the reason names the call and the fault";
     EXPECT_EQ(calls(), (std::vector<std::string>{"Cli_Create", "Cli_SetConnectionType 3",
                                                  "Cli_ConnectTo 10.1.2.3 0 2", "Cli_GetConnected",
-                                                 "Cli_GetPduLength", "Cli_GetPduLength", "Cli_GetPlcDateTime"}))
+                                                 "Cli_GetPduLength", "Cli_GetPlcDateTime"}))
         << "a library that faulted is not called again";
     ASSERT_GE(trace.size(), 2u);
     EXPECT_EQ(trace[trace.size() - 2], "SPS Error 1008: SPS Date/Time failed...");
@@ -260,9 +260,10 @@ TEST_F(StandInRun, AddressesMeanWhatAPersonReads) {
 TEST_F(StandInRun, PlcStatusGroupReadsAfterTheOtherGroups) {
   run("Kiln.prf", "Cli_ConnectTo delay=300\n", "PlcStatus PduParams");
   const auto log = calls();
-  const std::vector<std::string> tail(log.end() - 6, log.end());
-  EXPECT_EQ(tail, (std::vector<std::string>{"Cli_GetCpInfo", "Cli_GetPlcStatus", "Cli_GetOrderCode", "Cli_GetPduLength",
-                                            "Cli_Disconnect", "Cli_Destroy"}));
+  const std::vector<std::string> tail(log.end() - 5, log.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"Cli_GetCpInfo", "Cli_GetPlcStatus", "Cli_GetOrderCode", "Cli_Disconnect",
+                                            "Cli_Destroy"}))
+      << "the negotiated PDU length is the one the connection read";
   std::smatch time;
   ASSERT_TRUE(std::regex_search(result.Out, time, std::regex("ConText.Connect_Time ([0-9]+), <Connect Time \\(mSec\\)>")))
       << result.Out;

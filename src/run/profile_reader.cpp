@@ -1,4 +1,4 @@
-#include "run/profile.h"
+#include "run/profile_reader.h"
 
 #include <algorithm>
 #include <cctype>

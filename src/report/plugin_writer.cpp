@@ -1,4 +1,4 @@
-#include "report/plugin_output.h"
+#include "report/plugin_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,10 +42,19 @@ int severity(PluginState state) {
   return 1;
 }
 
+// A value as a number; not for a text.
 double numberOf(const Value& value) {
   if (const auto* whole = std::get_if<int64_t>(&value)) return static_cast<double>(*whole);
   if (const auto* bit = std::get_if<bool>(&value)) return *bit ? 1 : 0;
   return std::get<float>(value);
+}
+
+bool isText(const Value& value) { return std::holds_alternative<std::string>(value); }
+
+// The CPU's state of a channel whose values name it.
+CpuState cpuStateIn(const Value& value) {
+  const auto* whole = std::get_if<int64_t>(&value);
+  return whole ? cpuStateOf(*whole) : CpuState::Unknown;
 }
 
 // A value line's limits as ranges: alert below the minimum or above the maximum.
@@ -55,25 +64,27 @@ std::optional<Range> rangeOf(const std::optional<double>& low, const std::option
 }
 
 // The unit of the performance data, only one the guidelines know.
-std::string_view perfUnit(const Channel& channel) {
-  const std::string_view prtg = channel.Prtg.Unit;
-  if (prtg == "TimeResponse") return "ms";
-  if (prtg == "TimeSeconds") return "s";
-  if (prtg == "Percent" || prtg == "CPU") return "%";
-  if (prtg == "BytesMemory" || prtg == "BytesDisk" || prtg == "BytesFile") return "B";
-  if (!prtg.empty()) return {};
-  const std::string_view unit = channel.Unit;
-  if (unit == "mSec") return "ms";
-  if (unit == "Bytes") return "B";
+std::string_view perfUnit(const Unit& unit) {
+  switch (unit.Kind) {
+    case UnitKind::Milliseconds: return "ms";
+    case UnitKind::Seconds: return "s";
+    case UnitKind::Percent: return "%";
+    case UnitKind::Bytes: return "B";
+    case UnitKind::Count:
+    case UnitKind::Temperature:
+    case UnitKind::None: return {};
+    case UnitKind::Custom: break;
+  }
   for (const std::string_view known : {"s", "ms", "us", "%", "B", "KB", "MB", "TB", "c"})
-    if (unit == known) return known;
+    if (unit.Text == known) return known;
   return {};
 }
 
-// The unit a long-output line shows after the value.
-std::string unitWords(const Channel& channel) {
-  if (!channel.Unit.empty()) return " " + pluginText(channel.Unit);
-  if (!channel.Prtg.Unit.empty()) return " " + pluginText(channel.Prtg.Unit);
+// The unit a long-output line shows after the value: its text, else the
+// words of its kind.
+std::string unitWords(const Unit& unit) {
+  if (!unit.Text.empty()) return " " + pluginText(unit.Text);
+  if (unit.Kind == UnitKind::Milliseconds) return " mSec";
   return {};
 }
 
@@ -137,14 +148,14 @@ std::string perfDataOf(const Channel& channel, const std::optional<Range>& warni
     if (c == '\'') label += "''";
     else label += c;
   }
-  std::string data = "'" + label + "'=" + valueText(channel.Value) + std::string(perfUnit(channel));
+  std::string data = "'" + label + "'=" + valueText(channel.Value) + std::string(perfUnit(channel.Unit));
   const std::string fields[] = {warning ? rangeText(*warning) : "", critical ? rangeText(*critical) : ""};
   const std::size_t used = !fields[1].empty() ? 2 : !fields[0].empty() ? 1 : 0;
   for (std::size_t i = 0; i < used; ++i) data += ";" + fields[i];
   return data;
 }
 
-PluginOutput::Ranges PluginOutput::rangesOf(const Channel& channel) const {
+PluginWriter::Ranges PluginWriter::rangesOf(const Channel& channel) const {
   const auto threshold = std::find_if(thresholds_.begin(), thresholds_.end(),
                                       [&](const Threshold& t) { return utf8Text(t.Channel) == utf8Text(channel.Name); });
   if (threshold != thresholds_.end()) return {threshold->Warning, threshold->Critical};
@@ -152,14 +163,16 @@ PluginOutput::Ranges PluginOutput::rangesOf(const Channel& channel) const {
           rangeOf(channel.Limits.MinError, channel.Limits.MaxError)};
 }
 
-PluginOutput::Judged PluginOutput::judge(const Channel& channel, const Ranges& ranges) {
+PluginWriter::Judged PluginWriter::judge(const Channel& channel, const Ranges& ranges) {
   const std::string name = pluginText(channel.Name);
-  if (channel.Kind == ChannelKind::CpuState) {
-    const double state = numberOf(channel.Value);
-    if (state == 8) return {PluginState::Ok, {}};
-    if (state == 4) return {PluginState::Critical, "CPU in STOP"};
-    return {PluginState::Unknown, "CPU state unknown"};
+  if (channel.Names.Kind == States::CpuState) {
+    switch (cpuStateIn(channel.Value)) {
+      case CpuState::Run: return {PluginState::Ok, {}};
+      case CpuState::Stop: return {PluginState::Critical, "CPU in STOP"};
+      case CpuState::Unknown: return {PluginState::Unknown, "CPU state unknown"};
+    }
   }
+  if (isText(channel.Value)) return {PluginState::Ok, {}};  // no range holds a text
   const double value = numberOf(channel.Value);
   const auto cause = [&](const Range& range, std::string_view which) {
     return name + " " + valueText(channel.Value) + (range.Inside ? " inside" : " outside") + " its " +
@@ -171,39 +184,67 @@ PluginOutput::Judged PluginOutput::judge(const Channel& channel, const Ranges& r
   return {PluginState::Ok, {}};
 }
 
-void PluginOutput::add(const Reading& reading) {
-  if (const auto* failed = std::get_if<FailedRead>(&reading)) {
-    const std::string text = pluginText(failed->Step + ": " + failed->Text);
-    judged_.push_back({failed->ConfigurationFault ? PluginState::Unknown : PluginState::Critical, text});
-    lines_.push_back(text);
-    return;
-  }
-  const Channel& channel = std::get<Channel>(reading);
+std::string PluginWriter::failedRead(const FailedRead& failed) {
+  const std::string text = pluginText(failed.Step + ": " + failed.Text);
+  judged_.push_back({failed.ConfigurationFault ? PluginState::Unknown : PluginState::Critical, text});
+  lines_.push_back(text);
+  return {};
+}
+
+std::optional<std::string> PluginWriter::channel(const Channel& channel, int32_t) {
   const Ranges ranges = rangesOf(channel);
   const Judged judged = judge(channel, ranges);
   judged_.push_back(judged);
   names_.push_back(utf8Text(channel.Name));
-  perfData_.push_back(perfDataOf(channel, ranges.Warning, ranges.Critical));
-  std::string shown = valueText(channel.Value);
-  switch (channel.Kind) {
-    case ChannelKind::CpuState: {
-      const double state = numberOf(channel.Value);
-      shown = state == 8 ? "RUN" : state == 4 ? "STOP" : "unknown";
-      if (judged.State == PluginState::Ok) facts_.push_back(shown);
-      break;
-    }
-    case ChannelKind::NegotiatedPdu: facts_.push_back("PDU " + shown); break;
-    case ChannelKind::ConnectTime: facts_.push_back("connected in " + shown + " ms"); break;
-    case ChannelKind::PlantValue: ++values_; break;
-    case ChannelKind::Plain: break;
+  if (!isText(channel.Value)) perfData_.push_back(perfDataOf(channel, ranges.Warning, ranges.Critical));
+  const bool cpuState = channel.Names.Kind == States::CpuState;
+  std::string shown = isText(channel.Value) ? pluginText(std::get<std::string>(channel.Value)) : valueText(channel.Value);
+  if (cpuState) {
+    const CpuState state = cpuStateIn(channel.Value);
+    shown = state == CpuState::Run ? "RUN" : state == CpuState::Stop ? "STOP" : "unknown";
+    if (judged.State == PluginState::Ok) facts_.push_back(shown);
   }
-  lines_.push_back(pluginText(channel.Name) + ": " + shown + (channel.Kind == ChannelKind::CpuState ? "" : unitWords(channel)));
+  switch (channel.Role) {
+    case Role::NegotiatedPdu: facts_.push_back("PDU " + shown); break;
+    case Role::ConnectTime: facts_.push_back("connected in " + shown + " ms"); break;
+    case Role::PlantValue: ++values_; break;
+    case Role::Other: break;
+  }
+  lines_.push_back(pluginText(channel.Name) + ": " + shown + (cpuState ? "" : unitWords(channel.Unit)));
+  return std::string();
 }
 
-void PluginOutput::addError(std::string_view text) {
+std::string PluginWriter::error(std::string_view text) {
   judged_.push_back({PluginState::Unknown, pluginText(text)});
   lines_.push_back(pluginText(text));
+  return {};
 }
+
+std::string PluginWriter::fatal(std::string_view text) {
+  state_ = PluginState::Unknown;
+  return unknown(text);
+}
+
+std::string PluginWriter::earlyError(std::string_view text, std::string_view reason) {
+  state_ = PluginState::Unknown;
+  return unknown(text, reason);
+}
+
+std::string PluginWriter::help(std::string_view text) {
+  state_ = PluginState::Ok;
+  return std::string(text);
+}
+
+LastWords PluginWriter::lastWords(std::string_view text) const {
+  // Nothing is written before the end: the words are the whole output.
+  const std::string output = unknown(text);
+  const int unknownCode = static_cast<int>(PluginState::Unknown);
+  return {output, output, unknownCode, unknownCode};
+}
+
+std::string PluginWriter::channelIdentity(std::string_view name) const { return labelIdentity(name); }
+
+std::unique_ptr<DialectWriter> makePluginWriter() { return std::make_unique<PluginWriter>(); }
 
 namespace {
 
@@ -226,7 +267,7 @@ std::string assembled(std::string output, const std::vector<std::string>& more) 
 
 }  // namespace
 
-std::string PluginOutput::output(PluginState state, std::string_view summary, std::vector<std::string> lines) const {
+std::string PluginWriter::output(PluginState state, std::string_view summary, std::vector<std::string> lines) const {
   std::string first = "S7 " + std::string(stateName(state)) + " - " + (title_.empty() ? "" : pluginText(title_) + ": ");
   first += summary;
   // The performance data, the first whole, as far as the first line leaves
@@ -245,7 +286,8 @@ std::string PluginOutput::output(PluginState state, std::string_view summary, st
   return assembled(std::move(first), lines);
 }
 
-std::string PluginOutput::whole(PluginState& state) const {
+std::string PluginWriter::closing() {
+  PluginState& state = state_;
   // A range the command line gives a channel that the run did not read is a
   // mistake of the arguments (a misspelt name), not a check that passed.
   std::vector<Judged> judged = judged_;
@@ -282,7 +324,7 @@ std::string PluginOutput::whole(PluginState& state) const {
   return output(state, summary, std::move(lines));
 }
 
-std::string PluginOutput::unknown(std::string_view text, std::string_view more) const {
+std::string PluginWriter::unknown(std::string_view text, std::string_view more) const {
   std::vector<std::string> lines;
   if (!more.empty()) lines.push_back(pluginText(more));
   lines.insert(lines.end(), lines_.begin(), lines_.end());

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "result.h"
-#include "run_state.h"
+#include "profile.h"
 
 namespace velkast {
 

@@ -1,0 +1,84 @@
+#include "report/document.h"
+
+#include <algorithm>
+
+#include "report/writer_factory.h"
+
+namespace velkast {
+
+Document::Document(platform::FileHandle output) : output_(output), writer_(makeWriter(kDefaultDialect.Dialect)) {}
+
+void Document::setDialect(Dialect dialect) {
+  writer_ = makeWriter(dialect);
+  armLastWords();
+}
+
+void Document::setLastWords(platform::Ending ending, std::string text) {
+  for (auto& [set, words] : lastWords_)
+    if (set == ending) words = text;
+  if (std::none_of(lastWords_.begin(), lastWords_.end(), [&](const auto& one) { return one.first == ending; }))
+    lastWords_.emplace_back(ending, std::move(text));
+  armLastWords();
+}
+
+void Document::setTitle(std::string title) {
+  writer_->setTitle(std::move(title));
+  armLastWords();
+}
+
+void Document::setThresholds(std::vector<Threshold> thresholds) {
+  writer_->setThresholds(std::move(thresholds));
+  armLastWords();
+}
+
+void Document::armLastWords() const {
+  for (const auto& [ending, text] : lastWords_) {
+    const LastWords words = writer_->lastWords(text);
+    const std::string trace = "SPS " + text;
+    platform::setLastWords(ending, output_,
+                           {words.IfNotStarted, words.IfOpen, trace, words.ExitCode, words.UndeliveredExitCode});
+  }
+}
+
+void Document::emit(const std::string& record, platform::DocumentPhase after) {
+  // An empty record that moves the phase still tells the platform, whose
+  // last words go by it.
+  const bool moves = after != phase_;
+  phase_ = after;
+  if (failed_ || (record.empty() && !moves)) return;
+  if (!platform::writeDocument(output_, record, after, exitCode())) failed_ = true;
+}
+
+void Document::writeEarlyError(std::string_view text, std::string_view reason) {
+  emit(writer_->earlyError(text, reason), platform::DocumentPhase::Complete);
+}
+
+void Document::writeHelp(std::string_view text) { emit(writer_->help(text), platform::DocumentPhase::Complete); }
+
+void Document::writeHeader() { emit(writer_->opening(), platform::DocumentPhase::Open); }
+
+void Document::writeReading(const Reading& reading) {
+  if (const auto* channel = std::get_if<Channel>(&reading))
+    writeChannel(*channel);
+  else
+    emit(writer_->failedRead(std::get<FailedRead>(reading)), phase_);
+}
+
+void Document::writeChannel(const Channel& channel) {
+  if (const std::optional<std::string> record = writer_->channel(channel, channelCount_ + 1)) {
+    ++channelCount_;
+    emit(*record, phase_);
+  }
+}
+
+void Document::writeSummary(std::string_view text) { emit(writer_->summary(text), phase_); }
+
+void Document::writeError(std::string_view text) { emit(writer_->error(text), phase_); }
+
+void Document::writeFatalError(std::string_view text) {
+  emit(writer_->fatal(text), platform::DocumentPhase::Complete);
+}
+
+void Document::writeFooter() { emit(writer_->closing(), platform::DocumentPhase::Complete); }
+
+}  // namespace velkast

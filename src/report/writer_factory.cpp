@@ -1,0 +1,21 @@
+#include "report/writer_factory.h"
+
+#include "report/line_writer.h"
+#include "report/plugin_writer.h"
+#include "report/prtg_writer.h"
+
+namespace velkast {
+
+DialectForm formOf(Dialect dialect) {
+  // The program's one switch over the dialects: a new one does not compile
+  // until it is handled here.
+  switch (dialect) {
+    case Dialect::Prtg: return {makePrtgWriter, CommandLine::Switches};
+    case Dialect::Orion: return {makeOrionWriter, CommandLine::Switches};
+    case Dialect::ConText: return {makeConTextWriter, CommandLine::Switches};
+    case Dialect::Nagios: return {makePluginWriter, CommandLine::Options};
+  }
+  return {makePrtgWriter, CommandLine::Switches};  // no other value exists
+}
+
+}  // namespace velkast
