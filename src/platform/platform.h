@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
+
 namespace velkast::platform {
 
 // The program's arguments, without its name, in UTF-8 (on Windows from the
@@ -69,8 +71,9 @@ FileHandle holdStandardStreams();
 // and see what is written so far, but no second writer may open it. A file
 // that another writer holds is neither opened nor emptied; a symbolic link, a
 // FIFO or a device in its place is never opened through, and never waited on.
-// On failure kNoFile, and `error` names the path and the system's reason.
-FileHandle createExclusiveFile(const std::string& path, std::string& error);
+// Fails with the path and the system's words as the reason; the text is the
+// caller's to give.
+Result<FileHandle> createExclusiveFile(const std::string& path);
 
 // Writes all the bytes with the system's own write, at once, under the
 // process's output lock, so that no write of the run comes after the
@@ -109,9 +112,10 @@ std::string executableDirectory();
 using LibraryHandle = void*;
 
 // Loads `fileName` from `folder` by full path, and if that fails through the
-// platform's default search, never from the current directory. On failure
-// nullptr and `error` carries the file and the system's reason.
-LibraryHandle loadLibrary(const std::string& folder, const std::string& fileName, std::string& error);
+// platform's default search, never from the current directory. Fails with
+// each file tried and the system's words as the reason; the text is the
+// caller's to give.
+Result<LibraryHandle> loadLibrary(const std::string& folder, const std::string& fileName);
 
 // The address of an exported function, or nullptr when the library lacks it.
 void* findSymbol(LibraryHandle library, const char* name);

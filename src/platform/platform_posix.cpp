@@ -91,7 +91,8 @@ bool readFileChunks(const std::string& path, const std::function<bool(std::strin
   return read;
 }
 
-FileHandle createExclusiveFile(const std::string& path, std::string& error) {
+Result<FileHandle> createExclusiveFile(const std::string& path) {
+  std::string error;
   // Never through a symbolic link, and never a FIFO or a device: opened
   // without following a link and without waiting for a reader, and then only
   // a regular file is taken. Open without emptying and lock first: a file
@@ -99,23 +100,23 @@ FileHandle createExclusiveFile(const std::string& path, std::string& error) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0) {
     error = path + ": " + std::strerror(errno);
-    return kNoFile;
+    return Failure{{}, error};
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     error = path + ": not a regular file";
     ::close(fd);
-    return kNoFile;
+    return Failure{{}, error};
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     error = path + ": in use by another writer (" + std::strerror(errno) + ")";
     ::close(fd);
-    return kNoFile;
+    return Failure{{}, error};
   }
   if (::ftruncate(fd, 0) != 0) {
     error = path + ": cannot be emptied (" + std::strerror(errno) + ")";
     ::close(fd);
-    return kNoFile;
+    return Failure{{}, error};
   }
 #ifdef FALLOC_FL_KEEP_SIZE
   // Blocks for the lines to come, reserved now: ext4 forces a file that was
@@ -160,7 +161,8 @@ std::string executableDirectory() {
   return slash == 0 ? "/" : buffer.substr(0, slash);
 }
 
-LibraryHandle loadLibrary(const std::string& folder, const std::string& fileName, std::string& error) {
+Result<LibraryHandle> loadLibrary(const std::string& folder, const std::string& fileName) {
+  std::string error;
   const std::string fullPath = folder + "/" + fileName;
   if (void* library = ::dlopen(fullPath.c_str(), RTLD_NOW | RTLD_LOCAL)) return library;
   const char* reason = ::dlerror();
@@ -168,12 +170,11 @@ LibraryHandle loadLibrary(const std::string& folder, const std::string& fileName
   // The default search: LD_LIBRARY_PATH, the cache, the system folders; a name
   // without a slash is never looked up in the current directory.
   if (void* library = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-    error.clear();
     return library;
   }
   reason = ::dlerror();
   error += "; " + fileName + ": " + (reason ? reason : "cannot be loaded");
-  return nullptr;
+  return Failure{{}, error};
 }
 
 void* findSymbol(LibraryHandle library, const char* name) { return ::dlsym(library, name); }

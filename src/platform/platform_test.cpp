@@ -29,9 +29,9 @@ TEST(Platform, RegularFileAndFolderTests) {
 TEST(Platform, ExclusiveFileIsEmptiedAndAdmitsReaders) {
   TempFolder folder;
   const std::string path = folder.file("Profiler.Trc", "an older and longer run's trace\r\n");
-  std::string error;
-  FileHandle file = createExclusiveFile(path, error);
-  ASSERT_NE(file, kNoFile) << error;
+  const Result<FileHandle> created = createExclusiveFile(path);
+  ASSERT_TRUE(created) << created.failure().Reason;
+  FileHandle file = *created;
   EXPECT_EQ(contentOf(path), "") << "emptied before the first line";
   ASSERT_TRUE(writeFile(file, "line\r\n"));
   EXPECT_EQ(contentOf(path), "line\r\n") << "a reader sees each line once it is written";
@@ -43,24 +43,24 @@ TEST(Platform, ExclusiveFileIsEmptiedAndAdmitsReaders) {
 TEST(Platform, SecondWriterFailsAndLeavesTheFileWhole) {
   TempFolder folder;
   const std::string path = (folder.path / "Profiler.Trc").string();
-  std::string error;
-  const FileHandle first = createExclusiveFile(path, error);
-  ASSERT_NE(first, kNoFile) << error;
-  ASSERT_TRUE(writeFile(first, "first run\r\n"));
-  EXPECT_EQ(createExclusiveFile(path, error), kNoFile);
-  EXPECT_NE(error.find("Profiler.Trc"), std::string::npos) << error;
+  const Result<FileHandle> first = createExclusiveFile(path);
+  ASSERT_TRUE(first) << first.failure().Reason;
+  ASSERT_TRUE(writeFile(*first, "first run\r\n"));
+  const Result<FileHandle> second = createExclusiveFile(path);
+  ASSERT_FALSE(second);
+  EXPECT_NE(second.failure().Reason.find("Profiler.Trc"), std::string::npos) << second.failure().Reason;
   EXPECT_EQ(contentOf(path), "first run\r\n");
-  closeFile(first);
-  const FileHandle again = createExclusiveFile(path, error);
-  EXPECT_NE(again, kNoFile) << "free again once the first run closed it";
-  closeFile(again);
+  closeFile(*first);
+  const Result<FileHandle> again = createExclusiveFile(path);
+  ASSERT_TRUE(again) << "free again once the first run closed it";
+  closeFile(*again);
 }
 
 TEST(Platform, ExclusiveFileInAMissingFolderFails) {
   TempFolder folder;
-  std::string error;
-  EXPECT_EQ(createExclusiveFile((folder.path / "no" / "Profiler.Trc").string(), error), kNoFile);
-  EXPECT_FALSE(error.empty());
+  const Result<FileHandle> missing = createExclusiveFile((folder.path / "no" / "Profiler.Trc").string());
+  ASSERT_FALSE(missing);
+  EXPECT_FALSE(missing.failure().Reason.empty());
   EXPECT_FALSE(writeFile(kNoFile, "x")) << "a write to no file fails, and says so";
 }
 
@@ -87,9 +87,9 @@ TEST(Platform, TimeOfDayIsInRange) {
 
 TEST(Platform, MissingLibraryNamesTheFileAndTheReason) {
   TempFolder folder;
-  std::string error;
-  EXPECT_EQ(loadLibrary(folder.str(), "velkast-no-such-library.so", error), nullptr);
-  EXPECT_NE(error.find("velkast-no-such-library.so"), std::string::npos) << error;
+  const Result<LibraryHandle> library = loadLibrary(folder.str(), "velkast-no-such-library.so");
+  ASSERT_FALSE(library);
+  EXPECT_NE(library.failure().Reason.find("velkast-no-such-library.so"), std::string::npos) << library.failure().Reason;
 }
 
 TEST(Platform, GuardedCallSurvivesAFault) {

@@ -133,7 +133,8 @@ bool readFileChunks(const std::string& path, const std::function<bool(std::strin
   return read;
 }
 
-FileHandle createExclusiveFile(const std::string& path, std::string& error) {
+Result<FileHandle> createExclusiveFile(const std::string& path) {
+  std::string error;
   // Never through a link (a reparse point) and never a device: such a file is
   // refused before it is opened, and once more by the handle, should one have
   // been put in its place meanwhile.
@@ -141,7 +142,7 @@ FileHandle createExclusiveFile(const std::string& path, std::string& error) {
   const DWORD before = attributesOf(path);
   if (before != INVALID_FILE_ATTRIBUTES && (before & refused)) {
     error = path + ": not a regular file";
-    return kNoFile;
+    return Failure{{}, error};
   }
   // Readers may look in; a second writer's CreateFile fails with a sharing
   // violation and so never empties this file.
@@ -149,14 +150,14 @@ FileHandle createExclusiveFile(const std::string& path, std::string& error) {
                                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = path + ": " + lastErrorText();
-    return kNoFile;
+    return Failure{{}, error};
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &info) ||
       (info.dwFileAttributes & refused)) {
     ::CloseHandle(file);
     error = path + ": not a regular file";
-    return kNoFile;
+    return Failure{{}, error};
   }
   return reinterpret_cast<FileHandle>(file);
 }
@@ -199,7 +200,8 @@ std::string executableDirectory() {
   return slash == std::wstring::npos ? std::string() : utf8(buffer.substr(0, slash));
 }
 
-LibraryHandle loadLibrary(const std::string& folder, const std::string& fileName, std::string& error) {
+Result<LibraryHandle> loadLibrary(const std::string& folder, const std::string& fileName) {
+  std::string error;
   const std::string fullPath = folder + "\\" + fileName;
   if (HMODULE library = ::LoadLibraryExW(wide(fullPath).c_str(), nullptr,
                                          LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS))
@@ -208,11 +210,10 @@ LibraryHandle loadLibrary(const std::string& folder, const std::string& fileName
   // The default search without the current directory: the application's
   // folder, System32 and the folders added to the process's DLL search.
   if (HMODULE library = ::LoadLibraryExW(wide(fileName).c_str(), nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS)) {
-    error.clear();
     return library;
   }
   error += "; " + fileName + ": " + lastErrorText();
-  return nullptr;
+  return Failure{{}, error};
 }
 
 void* findSymbol(LibraryHandle library, const char* name) {

@@ -68,9 +68,9 @@ TS7Client::~TS7Client() { (void)destroy(); }
 Result<void> TS7Client::load(const std::string& folder, const std::string& fileName) {
   if (library_) return {};
   const std::string text = "Error 1009: SPS Library " + fileName + " not loaded...";
-  std::string error;
-  platform::LibraryHandle library = platform::loadLibrary(folder, fileName, error);
-  if (!library) return Failure{text, error};
+  const Result<platform::LibraryHandle> loaded = platform::loadLibrary(folder, fileName);
+  if (!loaded) return Failure{text, loaded.failure().Reason};
+  platform::LibraryHandle library = *loaded;
   Api api{};
   const struct {
     const char* name;

@@ -26,9 +26,10 @@ void addLine(std::string& lines, const std::string& stamp, std::string_view mess
 }  // namespace
 
 Result<void> TraceLog::open(const std::string& homeDirectory) {
-  std::string error;
-  file_ = platform::createExclusiveFile(homeDirectory + platform::pathSeparator() + "Profiler.Trc", error);
-  if (file_ == platform::kNoFile) return Failure{"* Trace-File failed...", error};
+  const Result<platform::FileHandle> file =
+      platform::createExclusiveFile(homeDirectory + platform::pathSeparator() + "Profiler.Trc");
+  if (!file) return Failure{"* Trace-File failed...", file.failure().Reason};
+  file_ = *file;
   opened_ = true;
   platform::setLastWordsTrace(file_);
   return {};

@@ -15,9 +15,9 @@ struct CapturedOutput {
   platform::FileHandle handle = platform::kNoFile;
 
   CapturedOutput() {
-    std::string error;
-    handle = platform::createExclusiveFile(path, error);
-    EXPECT_NE(handle, platform::kNoFile) << error;
+    const Result<platform::FileHandle> created = platform::createExclusiveFile(path);
+    EXPECT_TRUE(created) << (created ? "" : created.failure().Reason);
+    if (created) handle = *created;
   }
   ~CapturedOutput() { platform::closeFile(handle); }
   CapturedOutput(const CapturedOutput&) = delete;
