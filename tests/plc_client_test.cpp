@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "plc/diagnostics.h"
 #include "plc/s7_client.h"
 #include "report/format.h"
 #include "support/loopback.h"
@@ -58,6 +59,45 @@ TEST_F(LoadedClient, ConnectsTheLogoWayByTsaps) {
   EXPECT_EQ(*client.connect(), 0);
   EXPECT_TRUE(*client.connected());
   EXPECT_EQ(client.pduLengths()->Negotiated, 480);
+  ASSERT_TRUE(client.disconnect());
+}
+
+// plcsim's server answers every list of the diagnostics with its fixed
+// answers, which Snap7 took from a real CPU (the lists 0074 and 00A0 whatever
+// index is asked); a list it lacks is refused as the CPU refuses it.
+TEST_F(LoadedClient, ReadsTheSimulatedCpusDiagnosticLists) {
+  ASSERT_EQ(*client.connectTo(plcAddress(), 0, 2), 0);
+  std::vector<uint8_t> list;
+  const auto read = [&](SzlExtract extract) { return *client.readSzl(extract.Id, extract.Index, list); };
+
+  ASSERT_EQ(read(kSzlCycleTimes), 0);
+  const auto cycle = decodeCycleTimes(list);
+  ASSERT_TRUE(cycle) << cycle.failure().Text;
+  EXPECT_EQ(*cycle, (CycleTimes{0, 0, 1}));
+
+  ASSERT_EQ(read(kSzlLeds), 0);
+  const auto leds = decodeLeds(list);
+  ASSERT_TRUE(leds) << leds.failure().Text;
+  EXPECT_EQ(*leds, (LedStates{LedState::Off, LedState::Off, LedState::Off, LedState::Off}));
+
+  ASSERT_EQ(read(kSzlProtection), 0);
+  const auto protection = decodeProtection(list);
+  ASSERT_TRUE(protection) << protection.failure().Text;
+  EXPECT_EQ(*protection, (ProtectionStatus{1, 2, "16#020075F4", "16#1001337B"}));
+
+  ASSERT_EQ(read(kSzlConnections), 0);
+  const auto free = decodeFreeConnections(list);
+  ASSERT_TRUE(free) << free.failure().Text;
+  EXPECT_EQ(*free, 14);
+
+  ASSERT_EQ(read(kSzlDiagnosticBuffer), 0);
+  const auto buffer = decodeDiagnosticBuffer(list);
+  ASSERT_TRUE(buffer) << buffer.failure().Text;
+  EXPECT_EQ(*buffer, (DiagnosticBuffer{10, DiagEvent{0x4302, PlcTimestamp{1994, 2, 4, 23, 52, 16, 388, 6}}}));
+
+  const int32_t refused = read(SzlExtract{0x0222, 0x0002});
+  EXPECT_EQ(*client.errorText(refused), "CPU : Item not available");
+  EXPECT_TRUE(list.empty());
   ASSERT_TRUE(client.disconnect());
 }
 

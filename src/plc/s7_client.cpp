@@ -1,5 +1,6 @@
 #include "plc/s7_client.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -90,6 +91,7 @@ Result<void> TS7Client::load(const std::string& folder, const std::string& fileN
       {"Cli_GetOrderCode", &api.GetOrderCode},
       {"Cli_GetParam", &api.GetParam},
       {"Cli_ReadMultiVars", &api.ReadMultiVars},
+      {"Cli_ReadSZL", &api.ReadSzl},
       {"Cli_ErrorText", &api.ErrorText},
       {"Cli_Disconnect", &api.Disconnect},
   };
@@ -191,6 +193,19 @@ Result<int32_t> TS7Client::param(int32_t number, void* buffer) {
 
 Result<int32_t> TS7Client::readMultiVars(snap7::DataItem* items, int32_t count) {
   return guarded("Cli_ReadMultiVars", [&] { return api_.ReadMultiVars(handle_, items, count); });
+}
+
+Result<int32_t> TS7Client::readSzl(uint16_t id, uint16_t index, std::vector<uint8_t>& list) {
+  list.assign(snap7::kMostSzlBytes, 0);
+  int32_t size = snap7::kMostSzlBytes;
+  // The library copies bytes only: the room need not be an Szl of its own.
+  auto* room = reinterpret_cast<snap7::Szl*>(list.data());
+  const Result<int32_t> code = guarded("Cli_ReadSZL", [&] { return api_.ReadSzl(handle_, id, index, room, &size); });
+  if (code && *code == 0)
+    list.resize(static_cast<std::size_t>(std::clamp<int32_t>(size, 0, snap7::kMostSzlBytes)));
+  else
+    list.clear();
+  return code;
 }
 
 Result<void> TS7Client::disconnect() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "plc/snap7_api.h"
@@ -75,6 +76,12 @@ class TS7Client {
   // Cli_ReadMultiVars of `count` items (at most snap7::kMaxItems); each item's
   // own result code stands in it afterwards.
   Result<int32_t> readMultiVars(snap7::DataItem* items, int32_t count);
+  // Cli_ReadSZL of the list `id`, extract `index`, with room for the most the
+  // library collects (snap7::kMostSzlBytes); on code 0 `list` becomes the
+  // bytes the library wrote (the header in the host's byte order, then the
+  // records), else it is empty. A size the library reports beyond the room
+  // counts as the whole room.
+  Result<int32_t> readSzl(uint16_t id, uint16_t index, std::vector<uint8_t>& list);
   Result<void> disconnect();
 
   // The library's text for a result code, up to its first zero byte;
@@ -101,6 +108,7 @@ class TS7Client {
     decltype(&Cli_GetOrderCode) GetOrderCode;
     decltype(&Cli_GetParam) GetParam;
     decltype(&Cli_ReadMultiVars) ReadMultiVars;
+    decltype(&Cli_ReadSZL) ReadSzl;
     decltype(&Cli_ErrorText) ErrorText;
     decltype(&Cli_Disconnect) Disconnect;
   };

@@ -7,9 +7,9 @@
 //
 // Where the library's C++ declarations take a reference (Cli_Destroy's
 // handle, Cli_GetConnected's flag, Cli_GetPduLength's two values,
-// Cli_GetPlcStatus's status, Cli_GetPlcDateTime's clock), the C ABI passes a
-// pointer, and so do these declarations. On 64-bit Windows the library's
-// __stdcall is the one calling convention there is.
+// Cli_GetPlcStatus's status, Cli_GetPlcDateTime's clock, Cli_ReadSZL's
+// size), the C ABI passes a pointer, and so do these declarations. On 64-bit
+// Windows the library's __stdcall is the one calling convention there is.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +48,19 @@ struct DateTime {
   int32_t WeekDay = 0;
   int32_t Unread[2] = {};
 };
+
+// A system status list (SZL) as Cli_ReadSZL fills it: the list's header, which
+// the library turns into the host's byte order, then the records as the CPU
+// sent them (big-endian). The library takes any room the caller gives, not
+// only this one's: it copies at most the size it is told, up to the 64 KiB it
+// collects an answer in.
+struct Szl {
+  uint16_t RecordSize = 0;   // LENTHDR: the bytes of one record
+  uint16_t RecordCount = 0;  // N_DR: the records that follow
+  uint8_t Data[0x4000 - 4] = {};
+};
+// The most bytes of one list the library collects, header included.
+inline constexpr int kMostSzlBytes = 0x10000;
 
 // One item of Cli_ReadMultiVars: where to read, how much, into which
 // buffer, and the item's own result code, which the call fills.
@@ -109,6 +122,9 @@ int32_t Cli_GetPlcStatus(velkast::snap7::Object client, int32_t* status);
 int32_t Cli_GetOrderCode(velkast::snap7::Object client, velkast::snap7::OrderCode* code);
 int32_t Cli_GetParam(velkast::snap7::Object client, int32_t number, void* value);
 int32_t Cli_ReadMultiVars(velkast::snap7::Object client, velkast::snap7::DataItem* items, int32_t count);
+// `size`: the room at `list` in bytes; afterwards the bytes the library wrote.
+int32_t Cli_ReadSZL(velkast::snap7::Object client, int32_t id, int32_t index, velkast::snap7::Szl* list,
+                    int32_t* size);
 int32_t Cli_SetParam(velkast::snap7::Object client, int32_t number, void* value);
 int32_t Cli_ErrorText(int32_t code, char* text, int32_t size);
 int32_t Cli_Disconnect(velkast::snap7::Object client);

@@ -13,10 +13,17 @@
 // in both, %HH stands for the byte of hex value HH, so that a text may hold a line end),
 // codes=N,N,... (Cli_ReadMultiVars: each item's own result, 0 for those not
 // given; each item that reads well holds the byte 0x11 * its place, 1 to 20),
+// list=HEX (Cli_ReadSZL: the list as a CPU sends it, its header of LENTHDR and
+// N_DR big-endian, then its records; the stand-in turns the header into the
+// host's byte order, as the library does) and size=N (the size it reports,
+// whatever it wrote); without list= it answers the lists of a healthy CPU that
+// the diagnostics read (0222 index 1, 0074, 0132 index 1 and 4, 00A0, see
+// cannedList) and result 0x00C00000 (item not available) for any other,
 // fault=1 (an access violation inside the call), throw=1 (a C++ exception),
 // abort=1 (abort(), as the C library ends a process whose heap it finds
 // broken), doublefree=1 (a block freed twice, which the C library may find
 // then or later), delay=MS (a pause before the call answers).
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -30,6 +37,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "plc/snap7_api.h"
 
@@ -131,6 +139,37 @@ Step next(const std::string& function, const std::string& arguments = {}) {
 long number(const Step& step, const char* key, long fallback) {
   const auto found = step.find(key);
   return found == step.end() ? fallback : std::strtol(found->second.c_str(), nullptr, 0);
+}
+
+// The bytes a text of hex digits names, two digits each; a digit short of a pair is left out.
+std::vector<uint8_t> hexBytes(const std::string& text) {
+  std::vector<uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+    bytes.push_back(static_cast<uint8_t>(std::stoi(text.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+// The list a healthy CPU answers (as it sends it, header big-endian), or
+// nothing for a list it lacks: OB1's cycle times (last 12 ms, shortest 3,
+// longest 25), the LEDs (SF, STOP, FRCE, BUS1F and MAINT off, RUN on),
+// communication status (14 free connections, 2 of them used), protection
+// (level 1, mode switch RUN-P, checksums valid) and a diagnostic buffer of two
+// entries, 16#4302 at 18.01.22 13:04:00.120 and 16#4301 just before.
+std::string cannedList(int32_t id, int32_t index) {
+  if (id == 0x0222 && index == 1)
+    return "001C0001" "11030101C858" "000C" "0003" "0019" "2201181304000123" "0010" "0008" "00000000";
+  if (id == 0x0074)
+    return "00040006" "00010000" "00040100" "00050000" "00060000" "000B0000" "00150000";
+  if (id == 0x0132 && index == 1)
+    return "00280001" "0001" "0001" "0001" "0001" "0000" "0000" "0000" "000E" "0002" "0014"
+           "0000000000000000000000000000000000000000";
+  if (id == 0x0132 && index == 4)
+    return "00280001" "0004" "0001" "0000" "0001" "0002" "0000" "0000" "5656" "1001337B" "020075F4"
+           "00000000000000000000000000000000";
+  if (id == 0x00A0)
+    return "00140002" "4302FF68C700000008147714" "2201181304000123"
+           "4301FF68C700000008147714" "2201181303599913";
+  return {};
 }
 
 int32_t connectResult(const Step& step) {
@@ -268,5 +307,27 @@ STANDIN_EXPORT int32_t Cli_ErrorText(int32_t code, char* text, int32_t size) {
 STANDIN_EXPORT int32_t Cli_Disconnect(Handle) {
   next("Cli_Disconnect");
   stand().connected = false;
+  return 0;
+}
+
+STANDIN_EXPORT int32_t Cli_ReadSZL(Handle, int32_t id, int32_t index, velkast::snap7::Szl* list, int32_t* size) {
+  char arguments[48];
+  std::snprintf(arguments, sizeof arguments, "%04X %04X %d", static_cast<unsigned>(id), static_cast<unsigned>(index),
+                *size);
+  const Step step = next("Cli_ReadSZL", arguments);
+  const int32_t result = static_cast<int32_t>(number(step, "result", 0));
+  if (result != 0) return result;
+  const auto scripted = step.find("list");
+  const std::string text = scripted != step.end() ? scripted->second : cannedList(id, index);
+  if (text.empty()) return 0x00C00000;
+  std::vector<uint8_t> bytes = hexBytes(text);
+  if (bytes.size() >= 4) {  // the header in the host's byte order, as the library gives it
+    const uint16_t header[2] = {static_cast<uint16_t>(bytes[0] << 8 | bytes[1]),
+                                static_cast<uint16_t>(bytes[2] << 8 | bytes[3])};
+    std::memcpy(bytes.data(), header, sizeof header);
+  }
+  const std::size_t written = std::min(bytes.size(), static_cast<std::size_t>(*size > 0 ? *size : 0));
+  std::memcpy(list, bytes.data(), written);
+  *size = static_cast<int32_t>(number(step, "size", static_cast<long>(written)));
   return 0;
 }
