@@ -149,8 +149,7 @@ Result<DiagnosticBuffer> decodeDiagnosticBuffer(std::span<const uint8_t> answer)
 Result<PlcTimestamp> decodeTimestamp(std::span<const uint8_t> bytes);
 
 // A time stamp decodeTimestamp gave as a date-time value: days since
-// 30.12.1899, the time of day (to the millisecond) as the fraction, as
-// plcDateTimeValue gives the PLC's clock.
+// 30.12.1899, the time of day (to the millisecond) as the fraction.
 double timestampValue(const PlcTimestamp& stamp);
 
 // The whole seconds from `stamp`, as decodeTimestamp gave it (its
