@@ -67,10 +67,10 @@ struct Run {
 // deadline or the monitor end it outside the run's steps; the document keeps
 // them in step with its dialect from then on.
 void setLastWords(Run& run) {
-  run.Document.setLastWords(platform::Ending::Fault, std::string(kFaultText));
-  run.Document.setLastWords(platform::Ending::Deadline, std::string(kDeadlineText));
-  run.Document.setLastWords(platform::Ending::LibraryFault, kLibraryAbortText);
-  run.Document.setLastWords(platform::Ending::Terminated, kTerminatedText);
+  run.Document.setLastWords({{platform::Ending::Fault, std::string(kFaultText)},
+                             {platform::Ending::Deadline, std::string(kDeadlineText)},
+                             {platform::Ending::LibraryFault, kLibraryAbortText},
+                             {platform::Ending::Terminated, kTerminatedText}});
 }
 
 // The trace line of a failure's text.
@@ -197,7 +197,7 @@ Result<void> pollPlc(Run& run) {
 RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetting& setting) {
   RunState& state = run.State;
   Start start = startRun(given, state.StartDirectory, setting.ProgramFolder, setting.PathFile);
-  run.Document.setDialect(start.Dialect);
+  run.Document.setDialect(start.Dialect, std::move(start.Thresholds));
   state.HomeDirectory = start.HomeDirectory;
   state.ArgumentLine = start.ArgumentLine;
   if (start.Failed) return endWith(run, *start.Failed);
@@ -205,7 +205,6 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
     run.Document.writeHelp(*start.Help);
     return RunEnd::Early;
   }
-  run.Document.setThresholds(std::move(start.Thresholds));
   const std::vector<std::string>& arguments = start.Arguments;
   const Result<Profile> profile = readProfile(state.HomeDirectory, arguments.empty() ? std::string() : arguments.front());
   if (!profile) return endWith(run, profile.failure());
