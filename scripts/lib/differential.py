@@ -823,8 +823,9 @@ def compare_case(case, builds, work, kept, keep_all):
     if differing:
         diffs = "".join(part_diff(part, a[part], b[part], builds[0].label, builds[1].label) for part in differing)
         folder = keep_case(case, kept / f"case-{case.index:05d}", raws, diffs)
+        again = f"scripts/differential --case {case.index} {builds[0].folder} {builds[1].folder} 1 {case.seed}"
         report = (f"=== difference in case {case.name}: {', '.join(differing)}\n"
-                  f"{describe(case)}kept in {folder}\n{diffs}")
+                  f"{describe(case)}kept in {folder}\nrun it alone: {again}\n{diffs}")
     elif keep_all:
         keep_case(case, case_folder, raws, "")
     else:
