@@ -603,10 +603,14 @@ def standin_script(rng):
         step("Cli_SetConnectionParams", *keys(result()))
     if maybe(rng, 0.15):
         step("Cli_GetConnected", *keys(result(), rng.choice(["flag=0", "flag=1", "flag=2", None])))
-    for _ in range(pick(rng, [(6, 0), (2, 1), (1, 3)])):
-        step("Cli_GetPduLength", *keys(result(), rng.choice([None, "requested=240", "requested=960"]),
-                                       rng.choice([None, "negotiated=240", "negotiated=480", "negotiated=960",
-                                                   "negotiated=30", "negotiated=0", "negotiated=-1"])))
+    # One answer for the PDU lengths, given to every call as a library gives
+    # it (a run may ask for them once or more often).
+    if pick(rng, [(6, 0), (3, 1)]):
+        answer = keys(result(), rng.choice([None, "requested=240", "requested=960"]),
+                      rng.choice([None, "negotiated=240", "negotiated=480", "negotiated=960",
+                                  "negotiated=30", "negotiated=0", "negotiated=-1"]))
+        for _ in range(4):
+            step("Cli_GetPduLength", *answer)
     if maybe(rng, 0.1):
         step("Cli_GetPlcDateTime", *keys(result(), delay()))
     if maybe(rng, 0.3):
@@ -636,6 +640,8 @@ def standin_script(rng):
         function = rng.choice(["Cli_Create", "Cli_ConnectTo", "Cli_GetCpInfo", "Cli_GetParam", "Cli_GetPlcStatus",
                                "Cli_GetOrderCode", "Cli_ReadMultiVars", "Cli_ErrorText", "Cli_Disconnect",
                                "Cli_Destroy", "Cli_GetPduLength", "Cli_GetPlcDateTime"])
+        if function == "Cli_GetPduLength":
+            lines = [line for line in lines if not line.startswith(function)]  # the fault is its one answer
         lines.insert(rng.randint(0, len(lines)), f"{function} {rng.choice(['fault=1', 'throw=1', 'abort=1'])}")
     if maybe(rng, 0.05):
         lines.insert(0, "# a comment")
@@ -725,11 +731,14 @@ def run_once(case, build, case_folder):
             "stand-in calls": calls, "seconds": seconds}
 
 
-def compared(case, raw):
-    """The parts as they are compared: normalised as the opening says."""
+def compared(case, raw, with_calls=True):
+    """The parts as they are compared: normalised as the opening says;
+    without the stand-in's call log when `with_calls` is false."""
     real_plc = case.library == "real"
     parts = dict(raw)
     parts.pop("seconds")
+    if not with_calls:
+        parts.pop("stand-in calls")
     parts["stdout"] = normalised_document(raw["stdout"])
     if raw["Profiler.Trc"] is not None:
         parts["Profiler.Trc"] = normalised_trace(raw["Profiler.Trc"], real_plc)
@@ -803,21 +812,21 @@ def keep_case(case, folder, raws, diffs):
     return folder
 
 
-def run_case(case, builds, work, kept, keep_all):
+def run_case(case, builds, work, kept, keep_all, with_calls):
     try:
-        return compare_case(case, builds, work, kept, keep_all)
+        return compare_case(case, builds, work, kept, keep_all, with_calls)
     except Exception:  # the harness's own failure in this case, no finding about the builds
         import traceback
         return case, f"=== the harness could not run case {case.name}\n{traceback.format_exc()}", 0, False, True
 
 
-def compare_case(case, builds, work, kept, keep_all):
+def compare_case(case, builds, work, kept, keep_all, with_calls):
     case_folder = work / "cases" / f"case-{case.index:05d}"
     case_folder.mkdir(parents=True, exist_ok=True)
     raws = {}
     for build in builds:  # one after the other, in the same folder
         raws[build.label] = run_once(case, build, case_folder)
-    a, b = (compared(case, raws[build.label]) for build in builds)
+    a, b = (compared(case, raws[build.label], with_calls) for build in builds)
     differing = [part for part in a if a[part] != b[part]]
     report = None
     if differing:
@@ -845,6 +854,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=16)
     parser.add_argument("--case", type=int, default=None)
     parser.add_argument("--keep", action="store_true", help="write every case's outputs beside it")
+    parser.add_argument("--no-calls", action="store_true",
+                        help="leave the stand-in's call log out of the comparison (for a change in how often a call is made)")
     options = parser.parse_args()
     work = Path(options.work)
     kept = work / "kept"
@@ -861,7 +872,7 @@ def main():
     lock = threading.Lock()
     done = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, options.jobs)) as pool:
-        futures = [pool.submit(run_case, case, builds, work, kept, options.keep) for case in cases]
+        futures = [pool.submit(run_case, case, builds, work, kept, options.keep, not options.no_calls) for case in cases]
         for future in concurrent.futures.as_completed(futures):
             case, report, seconds, was_killed, failed = future.result()
             with lock:
