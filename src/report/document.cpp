@@ -17,8 +17,9 @@ void Document::setLastWords(std::vector<std::pair<platform::Ending, std::string>
   armLastWords();
 }
 
-void Document::setTitle(std::string title) {
+void Document::setTitle(std::string title, std::string target) {
   writer_->setTitle(std::move(title));
+  writer_->setTarget(std::move(target));
   armLastWords();
 }
 

@@ -35,8 +35,9 @@ class Document {
   // the dialect and the title from now on.
   void setLastWords(std::vector<std::pair<platform::Ending, std::string>> words);
   // For a dialect that sums the run up in one line: its first words (the
-  // profile's description).
-  void setTitle(std::string title);
+  // profile's description), and the PLC the run tries, which it names when
+  // the PLC could not be reached.
+  void setTitle(std::string title, std::string target = {});
 
   platform::DocumentPhase phase() const { return phase_; }
   // Whether a record could not be written.

@@ -243,7 +243,8 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
   refuseRepeatedNames(state.Profile.Values, groupChannels,
                       [&run](std::string_view name) { return run.Document.channelIdentity(name); });
   // A dialect that sums the run up in one line begins it with the PLC's description (else its address).
-  run.Document.setTitle(state.Profile.Description.empty() ? state.Profile.Address : state.Profile.Description);
+  run.Document.setTitle(state.Profile.Description.empty() ? state.Profile.Address : state.Profile.Description,
+                        connectionTarget(state.Profile));
   if (asks(state.Begun, kTraceSwitch)) {
     if (const Result<void> opened = run.Trace.open(state.HomeDirectory); !opened)
       return endTraceFailed(run, opened.failure());
