@@ -22,7 +22,9 @@ struct Connection {
   int32_t NegotiatedPdu = 0;          // the PDU length the PLC agreed to; 0 when the library gave none
 };
 
-// Connects the client to the profile's PLC: by TSAPs for a "LOGO!" (no retry),
+// Connects the client to the profile's PLC, on the profile's port and with
+// its receive time-out where it gives them (set first, each traced; a set the
+// library refuses is the connection's refusal): by TSAPs for a "LOGO!" (no retry),
 // else by rack and slot with the profile's connection type and one retry
 // after 2000 ms when the client is not connected, tracing each step. An
 // address that is no IPv4 address is refused with the library's text for its

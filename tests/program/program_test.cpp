@@ -441,6 +441,42 @@ TEST_F(ProgramTest, SwitchesAreCaseSensitiveAndOnlyInTheFirstFiveArguments) {
       << result.Out;
 }
 
+// A PLC behind a port forward, and one that answers slowly: the profile's
+// port and receive time-out reach the library before the connection, and the
+// connection group shows what was set.
+TEST_F(ProgramTest, TheProfilesPortAndReceiveTimeOut) {
+  const std::string forwarded = setting().address(loopback::kFirstOwnPeer + 6);
+  BackgroundProgram plc({setting().PlcSim, forwarded, "120", "port=10102"});
+  const Installation installation = install(LibraryKind::Real, "Velkast.ConText");
+  installation.file("Plant.prf", profile(forwarded) + "SPS-Port...: 10102\r\nSPS-Timeout: 1500\r\n");
+  const RunResult result = installation.run({"Plant.prf", "Connection", "Profiler.Prf"});
+  EXPECT_NE(result.Out.find("ConText.Socket_Remote_Port 10102, <Socket Remote Port (#)>\r\n"), std::string::npos)
+      << result.Out;
+  EXPECT_NE(result.Out.find("ConText.Socket_Recv_TimeOut 1500, <Socket Recv TimeOut (mSec)>\r\n"), std::string::npos);
+  const std::vector<std::string> trace = traceMessages(installation.read("Profiler.Trc"));
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "SPS Set Remote Port 10102: OK"), trace.end());
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "SPS Set Recv TimeOut 1500: OK"), trace.end());
+  // Without the line the library's port stands: nothing listens there.
+  installation.file("Plant.prf", profile(forwarded));
+  EXPECT_TRUE(installation.run({"Plant.prf", "Connection"}).Out.starts_with("# Error: Unit Connection: SPS "));
+
+  // A silent PLC is waited for as long as the profile says, each attempt (a loose lower bound only).
+  const std::string silent = setting().address(loopback::kFirstOwnPeer + 7);
+  BackgroundProgram peer({setting().FaultPeer, silent, "silent", "120"});
+  installation.file("Plant.prf", profile(silent) + "SPS-Timeout: 1200\r\n");
+  const RunResult slow = installation.run({"Plant.prf", "PduParams"});
+  EXPECT_TRUE(slow.Out.starts_with("# Error: Unit Connection: SPS ")) << slow.Out;
+  EXPECT_GE(slow.Seconds, 2 * 1.2) << "two attempts of 1.2 s each";
+
+  // A port or time-out that is none stops the run as an invalid profile does.
+  for (const std::string line : {"SPS-Port...: 0", "SPS-Port...: 65536", "SPS-Timeout: 50", "SPS-Timeout: x"}) {
+    installation.file("Plant.prf", profile(forwarded) + line + "\r\n");
+    const RunResult invalid = installation.run({"Plant.prf", "PduParams"});
+    EXPECT_EQ(invalid.Out, "Error 1007: Profile Parameters invalid...\r\n") << line;
+    EXPECT_NE(invalid.Err.find(line.substr(0, 13)), std::string::npos) << invalid.Err;
+  }
+}
+
 // --- the PLC status group -----------------------------------------------------
 
 // The Connect Time's value, checked to be whole milliseconds under a second on
