@@ -21,6 +21,8 @@ struct Profile {
   std::string ProfileLabel;
   std::string Description;
   std::vector<ValueLine> Values;  // the value lines, in file order
+  std::string ProgramChecksum;    // the user program's checksum the PLC must hold ("16#020075F4"), or empty
+  bool ClockUtc = false;          // the PLC's clock keeps UTC, not the host's local time
 };
 
 }  // namespace velkast
