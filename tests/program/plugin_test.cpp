@@ -101,7 +101,7 @@ TEST_F(Plugin, EachStateWithItsExitCode) {
        "S7 UNKNOWN - Press 3: no channel Conect Time to hold to its range"},
       {"missing profile", setting().Plc, {}, {"Missing.prf", "PlcStatus"}, 3, "S7 UNKNOWN - Error 1006: Profile "},
       {"no group", setting().Plc, {}, {"P.prf"}, 3,
-       "S7 UNKNOWN - Press 3: Error: no measurement asked for: PduParams, Connection, PlcStatus, PlcValues"},
+       "S7 UNKNOWN - Press 3: Error: no measurement asked for: PduParams, Connection, PlcStatus, PlcDiag, PlcValues"},
       {"unknown option", setting().Plc, {}, {"P.prf", "--verbose"}, 3, "S7 UNKNOWN - unknown option --verbose"},
   };
   for (const auto& c : cases) {

@@ -171,7 +171,7 @@ TEST_F(ProgramTest, OneGroupAlone) {
 // A run that asks for no group (a switch misspelt) says so where the groups'
 // records would stand, so that the monitor does not show a healthy sensor.
 TEST_F(ProgramTest, NoGroupAskedForIsAnErrorRecord) {
-  const std::string record = "Error: no measurement asked for: PduParams, Connection, PlcStatus, PlcValues";
+  const std::string record = "Error: no measurement asked for: PduParams, Connection, PlcStatus, PlcDiag, PlcValues";
   const std::tuple<std::string, std::vector<std::string>, std::string> cases[] = {
       {"Velkast.ConText", {"Plant.prf"}, "# Error: " + record + "\r\n\r\n"},
       {"Velkast.Orion", {"Plant.prf", "pduparams", "PduParam"}, "# Error: " + record + "\r\n\r\n"},
