@@ -1,5 +1,6 @@
 #include "plc/diag_group.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
