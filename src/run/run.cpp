@@ -75,6 +75,9 @@ void setLastWords(Run& run) {
                              {platform::Ending::Terminated, kTerminatedText}});
 }
 
+// Whether the run writes a trace: the trace switch, or a file the command line names.
+bool traced(const RunState& state) { return asks(state.Begun, kTraceSwitch) || state.Begun.TraceFile.has_value(); }
+
 // The trace line of a failure's text.
 std::string traceLine(std::string_view text) { return "SPS " + std::string(text); }
 
@@ -256,9 +259,10 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
   // A dialect that sums the run up in one line begins it with the PLC's description (else its address).
   run.Document.setTitle(state.Profile.Description.empty() ? state.Profile.Address : state.Profile.Description,
                         connectionTarget(state.Profile));
-  if (asks(state.Begun, kTraceSwitch)) {
-    if (const Result<void> opened = run.Trace.open(state.HomeDirectory); !opened)
-      return endTraceFailed(run, opened.failure());
+  if (traced(state)) {
+    const Result<void> opened = state.Begun.TraceFile ? run.Trace.openFile(*state.Begun.TraceFile)
+                                                      : run.Trace.open(state.HomeDirectory);
+    if (!opened) return endTraceFailed(run, opened.failure());
   }
   traceStart(run);
   if (const Result<void> started = startClient(run, setting); !started) return endWith(run, started.failure());
@@ -275,7 +279,7 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
 // standard output could not take the document, else 0.
 int finish(const Run& run, RunEnd end) {
   if (run.Trace.failed()) platform::writeStandardError("velkast: the trace file could not be written\n");
-  const bool traced = asks(run.State.Begun, kTraceSwitch);
+  const bool traced = velkast::traced(run.State);
   // An untraced run ends a second after its document, as monitors that start
   // it have long been used to; a traced one is looked at by a person, who
   // need not wait, and a plugin's monitor waits for no one.

@@ -57,6 +57,7 @@ std::optional<Start> startWithOptions(const std::vector<std::string>& arguments,
     start.Arguments = plugin->Positional;
     start.ArgumentLine = argumentLine(plugin->Positional);
     start.Thresholds = plugin->Thresholds;
+    start.TraceFile = plugin->Trace;
     const std::vector<std::string_view> known = knownSwitches();
     for (std::size_t i = 1; i < plugin->Positional.size(); ++i) {
       const std::string& word = plugin->Positional[i];

@@ -25,6 +25,7 @@ struct Start {
   std::vector<std::string> Unknown;    // words among the first five, after the profile, that ask for none
   std::vector<std::string> Unread;     // words past the fifth, which are not read
   std::vector<Threshold> Thresholds;   // the command line's ranges, for a dialect that takes them
+  std::optional<std::string> TraceFile;  // where the command line asks the trace to go (a plugin's --trace)
   std::optional<std::string> Help;     // a usage or version asked for: the whole document
   std::optional<Failure> Failed;       // what stopped the start, to be written in `Dialect`
 };

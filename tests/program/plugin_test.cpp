@@ -211,6 +211,26 @@ TEST_F(Plugin, TheProgramsOwnFolderOrTheOneHomeNames) {
   EXPECT_TRUE(result.Out.starts_with("<Prtg>")) << result.Out;
 }
 
+// A monitor's user that may not write the installation folder traces to a file of its own choosing.
+TEST_F(Plugin, TraceToAFileTheCommandLineNames) {
+  install().file("P.prf", profileWith(setting().Plc));
+  const std::string folder = temp.folder("nagios-traces");
+  const fs::path file = fs::path(folder) / "press3.trc";
+  const std::string argument = setting().Separator == '/' ? file.string() : "Z:" + file.string();
+  PluginRun traced = run({"--trace", argument, "P.prf", "PlcStatus"});
+  EXPECT_EQ(traced.Result.ExitCode, 0) << traced.Result.summary();
+  const std::string trace = contentOf(file);
+  EXPECT_NE(trace.find("SPS Starting Connection..."), std::string::npos) << trace;
+  EXPECT_NE(trace.find("SPS PLC Status: OK"), std::string::npos) << trace;
+  EXPECT_FALSE(fs::exists(installation->Folder / "Profiler.Trc")) << "the trace went where it was asked to go";
+  // A place it cannot be created: the run says so, as for the installation's trace.
+  const std::string missing = (fs::path(folder) / "no-such-folder" / "t.trc").string();
+  traced = run({"--trace", setting().Separator == '/' ? missing : "Z:" + missing, "P.prf", "PlcStatus"});
+  EXPECT_EQ(traced.Result.ExitCode, 3);
+  EXPECT_EQ(traced.Status, "S7 UNKNOWN - Press 3: * Trace-File failed...");
+  EXPECT_TRUE(run({"P.prf", "PlcStatus", "--trace"}).Status.starts_with("S7 UNKNOWN - --trace needs a file"));
+}
+
 TEST_F(Plugin, HelpAndVersionAlone) {
   install();
   const PluginRun help = run({"--help"});
