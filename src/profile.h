@@ -24,6 +24,8 @@ struct Profile {
   std::vector<ValueLine> Values;  // the value lines, in file order
   std::optional<uint16_t> Port;            // SPS-Port...: the PLC's TCP port (1 to 65535), else the library's 102
   std::optional<int32_t> ReceiveTimeout;   // SPS-Timeout: the receive time-out in ms (100 to 20000), else the library's
+  std::string ProgramChecksum;    // the user program's checksum the PLC must hold ("16#020075F4"), or empty
+  bool ClockUtc = false;          // the PLC's clock keeps UTC, not the host's local time
 };
 
 }  // namespace velkast

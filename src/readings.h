@@ -52,6 +52,9 @@ enum class States {
   OnOff,     // 0 off, 1 on
   CpuState,  // the CPU's state (CpuState)
   Named,     // names that the profile's lookup, by its id, gives
+  FaultLed,  // a fault LED (SF, BF): 0 off, 1 on, 2 blinking; lit is a fault, blinking a warning
+  NoticeLed, // a notice LED (FRCE, MAINT): 0 off, 1 on, 2 blinking; lit or blinking is a warning
+  ModeSwitch,  // the CPU's mode switch: 1 RUN, 2 RUN-P, 3 STOP, 4 MRES (STOP and MRES a warning)
 };
 struct ValueNames {
   States Kind = States::None;

@@ -98,6 +98,17 @@ struct TimeOfDay {
 // The local time of day.
 TimeOfDay localTimeOfDay();
 
+// A date and time of the host's clock, to the second.
+struct CalendarTime {
+  int Year = 1970;  // four digits
+  int Month = 1;    // 1 to 12
+  int Day = 1;      // 1 to 31
+  int Hour = 0, Minute = 0, Second = 0;
+};
+
+// The host's clock now: its local time, or UTC when `utc`.
+CalendarTime hostClock(bool utc);
+
 // Blocks the calling thread for the given milliseconds.
 void sleepMilliseconds(int milliseconds);
 

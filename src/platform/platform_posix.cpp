@@ -140,6 +140,14 @@ TimeOfDay localTimeOfDay() {
   return {local.tm_hour, local.tm_min, local.tm_sec};
 }
 
+CalendarTime hostClock(bool utc) {
+  const std::time_t now = std::time(nullptr);
+  std::tm time{};
+  if (utc) ::gmtime_r(&now, &time);
+  else ::localtime_r(&now, &time);
+  return {time.tm_year + 1900, time.tm_mon + 1, time.tm_mday, time.tm_hour, time.tm_min, time.tm_sec};
+}
+
 void sleepMilliseconds(int milliseconds) { detail::pauseMilliseconds(milliseconds > 0 ? milliseconds : 0); }
 
 std::string currentDirectory() {

@@ -85,6 +85,25 @@ TEST(Platform, TimeOfDayIsInRange) {
   EXPECT_LT(now.Second, 61);
 }
 
+TEST(Platform, HostClockIsADateAndTimeAndUtcDiffersByTheZoneAlone) {
+  for (const bool utc : {false, true}) {
+    const CalendarTime now = hostClock(utc);
+    EXPECT_GE(now.Year, 2020);
+    EXPECT_GE(now.Month, 1);
+    EXPECT_LE(now.Month, 12);
+    EXPECT_GE(now.Day, 1);
+    EXPECT_LE(now.Day, 31);
+    EXPECT_LT(now.Hour, 24);
+    EXPECT_LT(now.Minute, 60);
+    EXPECT_LT(now.Second, 61);
+  }
+  // Local and UTC minutes differ by a zone's offset, whole quarter hours.
+  const CalendarTime local = hostClock(false), utc = hostClock(true);
+  if (local.Second == utc.Second) {
+    EXPECT_EQ((local.Minute - utc.Minute + 60) % 15, 0);
+  }
+}
+
 TEST(Platform, MissingLibraryNamesTheFileAndTheReason) {
   TempFolder folder;
   const Result<LibraryHandle> library = loadLibrary(folder.str(), "velkast-no-such-library.so");

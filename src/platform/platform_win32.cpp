@@ -174,6 +174,13 @@ TimeOfDay localTimeOfDay() {
   return {now.wHour, now.wMinute, now.wSecond};
 }
 
+CalendarTime hostClock(bool utc) {
+  SYSTEMTIME now{};
+  if (utc) ::GetSystemTime(&now);
+  else ::GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
 void sleepMilliseconds(int milliseconds) { detail::pauseMilliseconds(milliseconds > 0 ? milliseconds : 0); }
 
 std::string currentDirectory() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "plc/connection.h"
 #include "plc/s7_client.h"
@@ -19,6 +20,8 @@ struct Session {
   const velkast::Profile& Profile;  // the PLC's profile, with its value lines
   int32_t ChannelRoom = 0;          // the channels the run may still show
   int32_t MostChannels = 0;         // the most channels the run's monitor takes
+  std::optional<DateTime> PlcClock;   // the PLC's clock as the run read it, when it could
+  std::optional<DateTime> HostClock;  // the host's clock at that moment, local or as the profile says
 };
 
 }  // namespace velkast

@@ -57,6 +57,47 @@ CpuState cpuStateIn(const Value& value) {
   return whole ? cpuStateOf(*whole) : CpuState::Unknown;
 }
 
+// The name of a value of a channel whose values name a LED's or the mode
+// switch's state; empty for a number that names none.
+std::string_view stateWord(States names, const Value& value) {
+  const auto* whole = std::get_if<int64_t>(&value);
+  if (!whole) return {};
+  switch (names) {
+    case States::FaultLed:
+    case States::NoticeLed: {
+      constexpr std::string_view kLed[] = {"off", "on", "blinking"};
+      return *whole >= 0 && *whole <= 2 ? kLed[*whole] : std::string_view{};
+    }
+    case States::ModeSwitch: {
+      constexpr std::string_view kSwitch[] = {"RUN", "RUN-P", "STOP", "MRES"};
+      return *whole >= 1 && *whole <= 4 ? kSwitch[*whole - 1] : std::string_view{};
+    }
+    case States::None:
+    case States::OnOff:
+    case States::CpuState:
+    case States::Named: return {};
+  }
+  return {};
+}
+
+// The state a LED or the mode switch names: a lit fault LED is CRITICAL, a
+// blinking one or a lit or blinking notice LED WARNING, the switch at STOP or
+// MRES WARNING; every other value OK.
+PluginState namedState(States names, const Value& value) {
+  const auto* whole = std::get_if<int64_t>(&value);
+  if (!whole) return PluginState::Ok;
+  switch (names) {
+    case States::FaultLed: return *whole == 1 ? PluginState::Critical : *whole == 2 ? PluginState::Warning : PluginState::Ok;
+    case States::NoticeLed: return *whole == 1 || *whole == 2 ? PluginState::Warning : PluginState::Ok;
+    case States::ModeSwitch: return *whole == 3 || *whole == 4 ? PluginState::Warning : PluginState::Ok;
+    case States::None:
+    case States::OnOff:
+    case States::CpuState:
+    case States::Named: return PluginState::Ok;
+  }
+  return PluginState::Ok;
+}
+
 // A value line's limits as ranges: alert below the minimum or above the maximum.
 std::optional<Range> rangeOf(const std::optional<double>& low, const std::optional<double>& high) {
   if (!low && !high) return std::nullopt;
@@ -85,6 +126,7 @@ std::string_view perfUnit(const Unit& unit) {
 std::string unitWords(const Unit& unit) {
   if (!unit.Text.empty()) return " " + pluginText(unit.Text);
   if (unit.Kind == UnitKind::Milliseconds) return " mSec";
+  if (unit.Kind == UnitKind::Seconds) return " Sec";
   return {};
 }
 
@@ -180,6 +222,10 @@ PluginWriter::Judged PluginWriter::judge(const Channel& channel, const Ranges& r
   };
   if (ranges.Critical && ranges.Critical->alerts(value))
     return {PluginState::Critical, cause(*ranges.Critical, "critical")};
+  // A state the value names, where it is worse than the warning range's.
+  const PluginState named = namedState(channel.Names.Kind, channel.Value);
+  if (named != PluginState::Ok && (named == PluginState::Critical || !ranges.Warning || !ranges.Warning->alerts(value)))
+    return {named, name + " " + std::string(stateWord(channel.Names.Kind, channel.Value))};
   if (ranges.Warning && ranges.Warning->alerts(value)) return {PluginState::Warning, cause(*ranges.Warning, "warning")};
   return {PluginState::Ok, {}};
 }
@@ -211,7 +257,9 @@ std::optional<std::string> PluginWriter::channel(const Channel& channel, int32_t
     case Role::PlantValue: ++values_; break;
     case Role::Other: break;
   }
-  lines_.push_back(pluginText(channel.Name) + ": " + shown + (cpuState ? "" : unitWords(channel.Unit)));
+  const std::string_view word = stateWord(channel.Names.Kind, channel.Value);
+  if (!word.empty()) shown = word;
+  lines_.push_back(pluginText(channel.Name) + ": " + shown + (cpuState || !word.empty() ? "" : unitWords(channel.Unit)));
   return std::string();
 }
 

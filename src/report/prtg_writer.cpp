@@ -42,6 +42,9 @@ std::string_view valueLookup(const ValueNames& names) {
     case States::OnOff: return "velkast.onoff";
     case States::CpuState: return "velkast.plcstatus";
     case States::Named: return names.Id;
+    case States::FaultLed: return "velkast.ledfault";
+    case States::NoticeLed: return "velkast.lednotice";
+    case States::ModeSwitch: return "velkast.modeswitch";
   }
   return {};
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "plc/diag_group.h"
 #include "plc/measurements.h"
 #include "plc/values.h"
 
@@ -27,6 +28,7 @@ inline constexpr Group kGroups[] = {
     {"Connection", ": Connection-Parameter(s)", "the connection's parameters", measureClientParams,
      kClientParamChannels},
     {"PlcStatus", ": PLC-Status", "RUN or STOP, connect time", measurePlcStatus, kPlcStatusChannels},
+    {"PlcDiag", ": PLC-Diagnostics", "cycle time, LEDs, diagnostic buffer", measurePlcDiag, kPlcDiagChannels},
     {"PlcValues", ": PLC-Values", "the profile's values (SPS-Value..: lines)", measurePlcValues, {}},
 };
 
@@ -34,7 +36,7 @@ inline constexpr Group kGroups[] = {
 inline constexpr std::string_view kTraceSwitch = "Profiler.Prf";
 
 // Every group's switch, in the table's order, each made by `each` and put
-// between `between`: "PduParams, Connection, PlcStatus, PlcValues".
+// between `between`: "PduParams, Connection, PlcStatus, PlcDiag, PlcValues".
 std::string groupSwitches(std::string_view between, std::string (*each)(std::string_view) = nullptr);
 
 // The usage's lines for the groups: two to a line, each switch with its help.

@@ -3,7 +3,7 @@
 // dialect, the profile and the groups' switches.
 //
 //   velkast [--home DIR] [--trace FILE] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']...
-//           PROFILE [PduParams] [Connection] [PlcStatus] [PlcValues] [Profiler.Prf]
+//           PROFILE [PduParams] [Connection] [PlcStatus] [PlcDiag] [PlcValues] [Profiler.Prf]
 //   velkast --help | --version
 #pragma once
 

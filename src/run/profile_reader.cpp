@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "run/text_lines.h"
 #include "run/value_line.h"
+#include "trimmed.h"
 #include "utf8.h"
 
 namespace velkast {
@@ -33,6 +34,14 @@ struct ProfileTexts {
   int PortLine = 0;
   int TimeoutLine = 0;
 };
+
+// Whether a clock line's value names UTC, in any letter case, blanks around it aside.
+bool isUtc(std::string_view value) {
+  const std::string_view word = trimmed(value);
+  return word.size() == 3 && std::toupper(static_cast<unsigned char>(word[0])) == 'U' &&
+         std::toupper(static_cast<unsigned char>(word[1])) == 'T' &&
+         std::toupper(static_cast<unsigned char>(word[2])) == 'C';
+}
 
 constexpr std::string_view kValueKey = "SPS-Value..: ";
 
@@ -83,6 +92,8 @@ void readLine(std::string_view line, int number, Profile& profile, ProfileTexts&
   else if (key == "SPS-ConTyp.: ") profile.ConnectionType = connectionTypeOf(value);
   else if (key == "SPS-Profile: ") profile.ProfileLabel = value;
   else if (key == "Description: ") profile.Description = value;
+  else if (key == "SPS-Program: ") profile.ProgramChecksum = value;
+  else if (key == "SPS-Clock..: ") profile.ClockUtc = isUtc(value);
   else if (key == "SPS-Port...: ") texts.Port = value, texts.PortLine = number;
   else if (key == "SPS-Timeout: ") texts.Timeout = value, texts.TimeoutLine = number;
 }

@@ -116,6 +116,22 @@ TEST(ReadProfile, LineRulesAndValues) {
   EXPECT_EQ(p.ConnectionType, 1) << "no connection-type line keeps the preset 1";
 }
 
+TEST(ReadProfile, ProgramChecksumAndClockLines) {
+  ProfileRead plain(kExample);
+  ASSERT_TRUE(plain.ok) << plain.error();
+  EXPECT_EQ(plain.profile().ProgramChecksum, "") << "no program line: no checksum to hold against";
+  EXPECT_FALSE(plain.profile().ClockUtc) << "no clock line: the host's local time";
+  const std::tuple<std::string, bool> clocks[] = {{"UTC", true}, {" utc ", true}, {"Utc", true},
+                                                  {"local", false}, {"UTC+1", false}, {"", false}};
+  for (const auto& [clock, utc] : clocks) {
+    ProfileRead read(std::string(kExample) + "SPS-Program: 16#020075F4\r\nSPS-Clock..: " + clock + "\r\n");
+    ASSERT_TRUE(read.ok) << read.error();
+    EXPECT_EQ(read.profile().ProgramChecksum, "16#020075F4");
+    EXPECT_EQ(read.profile().ClockUtc, utc) << clock;
+    EXPECT_EQ(read.profile().Description, "Press line 3, CPU 315") << "every other line as before";
+  }
+}
+
 TEST(ReadProfile, TypeNormalisationAndConnectionType) {
   const std::tuple<std::string, std::string, uint16_t> cases[] = {
       {"SPS-Type...: S7 - 1200\r\nSPS-ConTyp.: S7 Basic\r\n", "S7-1200", 3},

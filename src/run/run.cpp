@@ -1,6 +1,7 @@
 #include "run/run.h"
 
 #include <exception>
+#include <optional>
 #include <span>
 
 #include "platform/platform.h"
@@ -151,6 +152,13 @@ Result<void> startClient(Run& run, const RunSetting& setting) {
   return run.Client.create();
 }
 
+// The host's clock as a date and time, local or UTC.
+DateTime hostDateTime(bool utc) {
+  const platform::CalendarTime now = platform::hostClock(utc);
+  return DateTime{now.Year, static_cast<uint32_t>(now.Month), static_cast<uint32_t>(now.Day),
+                  static_cast<uint32_t>(now.Hour), static_cast<uint32_t>(now.Minute), static_cast<uint32_t>(now.Second)};
+}
+
 // The record of a run whose arguments hold none of the groups' switches.
 std::string noMeasurementText() { return "no measurement asked for: " + groupSwitches(", "); }
 
@@ -179,12 +187,15 @@ Result<void> pollPlc(Run& run) {
     run.Document.writeReading(*connection->Refused);
     return {};
   }
+  std::optional<DateTime> plcClock, hostClock;
   if (profile.PlcType != "LOGO!") {
     // Whatever stopped the clock read, the run ends in the clock's own error;
     // the reason names the call and the fault.
     const Result<DateTime> clock = readPlcClock(run.Client);
     if (!clock) return Failure{"Error 1008: SPS Date/Time failed...", clock.failure().Reason};
     run.Trace.trace("PDU Date/Time: " + formatDateTime(*clock, TimeShown::Minutes));
+    // The zero clock stands for one that could not be read: no clock to compare.
+    if (*clock != DateTime{}) plcClock = *clock, hostClock = hostDateTime(profile.ClockUtc);
   }
   const ReadingSink toDocument = [&run](const Reading& reading) { run.Document.writeReading(reading); };
   // A group's summary says that every read so far succeeded: a group with a
@@ -194,8 +205,8 @@ Result<void> pollPlc(Run& run) {
   for (const Group& group : kGroups) {
     if (!asks(run.State.Begun, group.Switch)) continue;
     asked = true;
-    const Session session{run.Client, run.Trace, toDocument, *connection, profile, run.Document.channelRoom(),
-                          run.Document.mostChannels()};
+    const Session session{run.Client,   run.Trace, toDocument, *connection, profile, run.Document.channelRoom(),
+                          run.Document.mostChannels(), plcClock, hostClock};
     const Result<GroupResult> result = group.Measure(session);
     if (!result) return result.failure();
     failedSoFar = failedSoFar || result->Failed;

@@ -171,12 +171,12 @@ TEST_F(ProgramTest, OneGroupAlone) {
 // A run that asks for no group (a switch misspelt) says so where the groups'
 // records would stand, so that the monitor does not show a healthy sensor.
 TEST_F(ProgramTest, NoGroupAskedForIsAnErrorRecord) {
-  const std::string record = "Error: no measurement asked for: PduParams, Connection, PlcStatus, PlcValues";
+  const std::string record = "Error: no measurement asked for: PduParams, Connection, PlcStatus, PlcDiag, PlcValues";
   const std::tuple<std::string, std::vector<std::string>, std::string> cases[] = {
       {"Velkast.ConText", {"Plant.prf"}, "# Error: " + record + "\r\n\r\n"},
       {"Velkast.Orion", {"Plant.prf", "pduparams", "PduParam"},
        "# Error: " + record +
-           "; unknown switches pduparams PduParam (switches: PduParams, Connection, PlcStatus, PlcValues, "
+           "; unknown switches pduparams PduParam (switches: PduParams, Connection, PlcStatus, PlcDiag, PlcValues, "
            "Profiler.Prf)\r\n\r\n"},
       {"Velkast.Prtg", {"Plant.prf", "Profiler.Prf"},
        "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>" + record + "</Text>\r\n\r\n\r\n</Prtg>\r\n\r\n"},
@@ -427,7 +427,7 @@ TEST_F(ProgramTest, SwitchesAreCaseSensitiveAndOnlyInTheFirstFiveArguments) {
   const Installation installation = install(LibraryKind::Real, "Velkast.ConText");
   installation.file("MyConnection.prf", profile(setting().Plc));
   const RunResult result = installation.run({"MyConnection.prf", "pduparams", "a", "PlcStatus+b", "#c", "PduParams"});
-  const std::string switches = " (switches: PduParams, Connection, PlcStatus, PlcValues, Profiler.Prf)";
+  const std::string switches = " (switches: PduParams, Connection, PlcStatus, PlcDiag, PlcValues, Profiler.Prf)";
   const std::string connection = kConTextBothGroups.substr(kConTextBothGroups.find("ConText.Socket"));
   const std::string groups = connection.substr(0, connection.size() - 2);  // without the closing line
   // The profile's name switches the connection group on, a word holding a

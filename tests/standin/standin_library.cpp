@@ -20,6 +20,8 @@
 // the diagnostics read (0222 index 1, 0074, 0132 index 1 and 4, 00A0, see
 // cannedList) and result 0x00C00000 (item not available) for any other,
 // fault=1 (an access violation inside the call), throw=1 (a C++ exception),
+// ahead=S (Cli_GetPlcDateTime: the host's local clock now, or its UTC with
+// utc=1, and S seconds, negative for a clock behind it),
 // abort=1 (abort(), as the C library ends a process whose heap it finds
 // broken), doublefree=1 (a block freed twice, which the C library may find
 // then or later), delay=MS (a pause before the call answers).
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -228,6 +231,16 @@ STANDIN_EXPORT int32_t Cli_GetPlcDateTime(Handle, velkast::snap7::DateTime* fiel
   fields->Hour = 13;
   fields->Day = 18;
   fields->Year = 122;
+  if (step.count("ahead")) {  // the host's clock now, local or UTC, and the seconds ahead of it
+    const std::time_t now = std::time(nullptr) + number(step, "ahead", 0);
+    const std::tm* clock = number(step, "utc", 0) ? std::gmtime(&now) : std::localtime(&now);
+    fields->Second = clock->tm_sec;
+    fields->Minute = clock->tm_min;
+    fields->Hour = clock->tm_hour;
+    fields->Day = clock->tm_mday;
+    fields->Month = clock->tm_mon;
+    fields->Year = clock->tm_year;
+  }
   return static_cast<int32_t>(number(step, "result", 0));
 }
 
