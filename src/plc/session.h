@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "plc/connection.h"
 #include "plc/s7_client.h"
@@ -19,6 +20,7 @@ struct Session {
   const velkast::Profile& Profile;  // the PLC's profile, with its value lines
   int32_t ChannelRoom = 0;          // the channels the run may still show
   int32_t MostChannels = 0;         // the most channels the run's monitor takes
+  std::optional<DateTime> Clock;    // the PLC's clock as the run read it; none for a LOGO!
 };
 
 }  // namespace velkast

@@ -161,12 +161,14 @@ Result<void> pollPlc(Run& run) {
     run.Document.writeReading(*connection->Refused);
     return {};
   }
+  std::optional<DateTime> plcClock;
   if (profile.PlcType != "LOGO!") {
     // Whatever stopped the clock read, the run ends in the clock's own error;
     // the reason names the call and the fault.
     const Result<DateTime> clock = readPlcClock(run.Client);
     if (!clock) return Failure{"Error 1008: SPS Date/Time failed...", clock.failure().Reason};
     run.Trace.trace("PDU Date/Time: " + formatDateTime(*clock, TimeShown::Minutes));
+    plcClock = *clock;
   }
   const ReadingSink toDocument = [&run](const Reading& reading) { run.Document.writeReading(reading); };
   // A group's summary says that every read so far succeeded: a group with a
@@ -177,7 +179,7 @@ Result<void> pollPlc(Run& run) {
     if (!hasSwitch(run.State.ArgumentLine, group.Switch)) continue;
     asked = true;
     const Session session{run.Client, run.Trace, toDocument, *connection, profile, run.Document.channelRoom(),
-                          run.Document.mostChannels()};
+                          run.Document.mostChannels(), plcClock};
     const Result<GroupResult> result = group.Measure(session);
     if (!result) return result.failure();
     failedSoFar = failedSoFar || result->Failed;
