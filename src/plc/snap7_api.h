@@ -148,5 +148,8 @@ int32_t Srv_SetCpuStatus(velkast::snap7::Object server, int32_t status);
 int32_t Srv_SetParam(velkast::snap7::Object server, int32_t number, void* value);
 int32_t Srv_RegisterArea(velkast::snap7::Object server, int32_t area, uint16_t index, void* data, int32_t size);
 int32_t Srv_ErrorText(int32_t code, char* text, int32_t size);
+// Holds a registered area from the server's threads while the caller changes it.
+int32_t Srv_LockArea(velkast::snap7::Object server, int32_t area, uint16_t index);
+int32_t Srv_UnlockArea(velkast::snap7::Object server, int32_t area, uint16_t index);
 
 }  // extern "C"
