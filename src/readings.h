@@ -94,6 +94,10 @@ struct Channel {
   ValueNames Names;
   velkast::Limits Limits;
   velkast::Role Role = velkast::Role::Other;
+  // What the number stands for, for a dialect that shows a text beside it:
+  // a time stamp's date and time ("2026-12-17 08:14:22.500") beside its age.
+  // Empty for most channels.
+  std::string Shown;
 };
 
 // A library request that gave an error code: the step ("CP Info") and the

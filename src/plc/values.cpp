@@ -332,7 +332,9 @@ Result<GroupResult> measurePlcValues(const Session& session) {
       if (const std::optional<double> raw = rawNumber(measured)) measured = value.Scale->of(*raw);
     if (const auto* text = std::get_if<std::string>(&measured)) shown = *text;
     if (!shown.empty() || std::holds_alternative<std::string>(measured)) texts.push_back(value.Name + ": " + shown);
-    session.Out(channelOf(value, measured));
+    Channel channel = channelOf(value, measured);
+    if (!std::holds_alternative<std::string>(measured)) channel.Shown = shown;  // a time stamp's
+    session.Out(channel);
   }
   if (!texts.empty()) {
     result.Detail = " (";

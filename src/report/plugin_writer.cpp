@@ -212,7 +212,9 @@ std::optional<std::string> PluginWriter::channel(const Channel& channel, int32_t
     case Role::PlantValue: ++values_; break;
     case Role::Other: break;
   }
-  lines_.push_back(pluginText(channel.Name) + ": " + shown + (cpuState ? "" : unitWords(channel.Unit)));
+  std::string line = pluginText(channel.Name) + ": " + shown + (cpuState ? "" : unitWords(channel.Unit));
+  if (!channel.Shown.empty()) line += " (" + pluginText(channel.Shown) + ")";
+  lines_.push_back(std::move(line));
   return std::string();
 }
 

@@ -77,6 +77,16 @@ TEST(PluginWriter, ATextValueIsALineWithoutPerformanceData) {
   EXPECT_EQ(output.closing(), "S7 OK - Line 3: 1 value | 'Level'=4\nRecipe: Brot/500\nLevel: 4\n");
 }
 
+TEST(PluginWriter, ATimeStampShownBesideItsAge) {
+  PluginWriter output;
+  output.setTitle("Line 3");
+  Channel age = channel("Batch end", int64_t{3600}, {UnitKind::Seconds, ""});
+  age.Role = Role::PlantValue;
+  age.Shown = "2026-12-17 08:14:22.500";
+  output.channel(age, 1);
+  EXPECT_EQ(output.closing(), "S7 OK - Line 3: 1 value | 'Batch end'=3600s\nBatch end: 3600 (2026-12-17 08:14:22.500)\n");
+}
+
 TEST(PluginWriter, TheCpuStateByItsValueNames) {
   struct Case {
     int64_t Status;

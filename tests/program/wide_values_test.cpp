@@ -69,9 +69,9 @@ const std::vector<std::string> kEveryType = {
 
 struct WideValues : ::testing::Test {
   TempFolder temp;
-  Installation install(const std::string& marker) {
+  Installation install(const std::string& marker, LibraryKind library = LibraryKind::Real) {
     fs::remove_all(temp.path / "install");
-    Installation installation(temp.path / "install", LibraryKind::Real);
+    Installation installation(temp.path / "install", library);
     installation.file(marker, "");
     return installation;
   }
@@ -134,6 +134,31 @@ TEST_F(WideValues, EveryTypeInPrtg) {
                 "\r\n</Prtg>\r\n\r\n");
 }
 
+// Orion's lines, and the plugin's status line, performance data and long
+// output: a text where each dialect shows one, 64-bit numbers exact.
+TEST_F(WideValues, OrionAndThePluginShowTextsTheirWay) {
+  const std::vector<std::string> values = {"Recipe; DB20.DBB44; STRING[20]", "Label; DB20.DBB66; WSTRING[10]",
+                                           "Offset; DB20.DBB104; LINT", "Total; DB20.DBB112; ULINT",
+                                           "Energy; DB20.DBB96; LREAL; kWh", "Batches; C4; COUNTER"};
+  Installation installation = install("Velkast.Orion");
+  installation.file("P.prf", profileWith(setting().Plc, values));
+  EXPECT_EQ(installation.run({"P.prf", "PlcValues"}).Out,
+            "Message.Offset: Offset (#)\r\nStatistic.Offset: -9007199254740993\r\n\r\n"
+            "Message.Total: Total (#)\r\nStatistic.Total: 18446744073709551615\r\n\r\n"
+            "Message.Energy: Energy (kWh)\r\nStatistic.Energy: 123456789.12345679\r\n\r\n"
+            "Message.Batches: Batches (#)\r\nStatistic.Batches: 42\r\n\r\n"
+            "# (SPS) Line 3: PLC-Values (Recipe: Brot 500; Label: \u03A9mega \u6C34)\r\n\r\n");
+  installation = install("Velkast.Nagios");
+  installation.file("P.prf", profileWith(setting().Plc, values));
+  const RunResult result = installation.run({"P.prf", "PlcValues"});
+  EXPECT_EQ(result.ExitCode, 0) << result.summary();
+  EXPECT_EQ(result.Out,
+            "S7 OK - Line 3: 6 values | 'Offset'=-9007199254740993 'Total'=18446744073709551615 "
+            "'Energy'=123456789.12345679 'Batches'=42\n"
+            "Recipe: Brot 500\nLabel: \u03A9mega \u6C34\nOffset: -9007199254740993\nTotal: 18446744073709551615\n"
+            "Energy: 123456789.12345679 kWh\nBatches: 42\n");
+}
+
 // What the PLC holds that is no value of its type, and lines the reader
 // refuses, among good values: each its record in its place. The group then
 // has no summary, so the line dialects show no text (Recipe's) this run.
@@ -170,13 +195,17 @@ TEST_F(WideValues, AStringLargerThanOneAnswerIsReadInParts) {
   BackgroundProgram plc({setting().PlcSim, small, "120", "pdu=240"});
   const Installation installation = install("Velkast.Nagios");
   installation.file("P.prf", profileWith(small, {"Recipe; DB20.DBB44; STRING[20]", "Long text; DB20.DBB152; STRING",
-                                                 "Total; DB20.DBB112; ULINT", "Speed; MW20; INT"}));
+                                                 "Total; DB20.DBB112; ULINT", "Speed; MW20; INT",
+                                                 "Batch end; DB20.DBB0; DT"}));
   const RunResult result = installation.run({"P.prf", "PlcValues", "Profiler.Prf"});
+  // The plugin shows a time stamp beside its age.
+  EXPECT_TRUE(std::regex_search(result.Out, std::regex("\nBatch end: 360[01] \\(\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.500\\)\n")))
+      << result.Out;
   std::string digits;
   for (int i = 0; i < 240; ++i) digits += static_cast<char>('0' + i % 10);
   EXPECT_NE(result.Out.find("Long text: " + digits + "\n"), std::string::npos) << result.Out;
   EXPECT_NE(result.Out.find("Recipe: Brot 500\n"), std::string::npos) << result.Out;
-  EXPECT_NE(result.Out.find("'Total'=18446744073709551615 'Speed'=1500"), std::string::npos) << result.Out;
+  EXPECT_NE(result.Out.find("'Total'=18446744073709551615 'Speed'=1500 'Batch end'="), std::string::npos) << result.Out;
   std::vector<std::string> items;
   for (const auto& message : traceMessages(installation.read("Profiler.Trc")))
     if (message.starts_with("SPS Values Request") || (message.starts_with("SPS Item") && message.find("area") != std::string::npos))
@@ -186,10 +215,11 @@ TEST_F(WideValues, AStringLargerThanOneAnswerIsReadInParts) {
                        "SPS Item 1 (Recipe): area DB, DB 20, start 44, length 22",
                        "SPS Values Request 2 of 3: 1 items",
                        "SPS Item 1 (Long text): area DB, DB 20, start 152, length 222",
-                       "SPS Values Request 3 of 3: 3 items",
+                       "SPS Values Request 3 of 3: 4 items",
                        "SPS Item 1 (Long text): area DB, DB 20, start 374, length 34",
                        "SPS Item 2 (Total): area DB, DB 20, start 112, length 8",
                        "SPS Item 3 (Speed): area M, start 20, length 2",
+                       "SPS Item 4 (Batch end): area DB, DB 20, start 0, length 8",
                    }));
 }
 
@@ -208,6 +238,30 @@ TEST_F(WideValues, ADateAndATimeStampWithoutAClock) {
   EXPECT_EQ(installation.run({"L.prf", "PlcValues"}).Out,
             "# Error: Value Stamp: the PLC's clock could not be read, so the time stamp's age is unknown\r\n"
             "ConText.Word 777, <Word (#)>\r\n\r\n");
+}
+
+// The library's server has no peripheral area, so the stand-in library shows
+// what the requests ask for: the peripheral area (0x80) by byte, counters
+// (0x1C) and timers (0x1D) by number in their own word lengths, batched in
+// one request; an input and an output card's byte at one address are one
+// item of the one peripheral area. Each item's bytes are the stand-in's
+// 0x11, 0x22...: the counter's 16#2200 is no BCD number.
+TEST_F(WideValues, PeripheralCounterAndTimerItemsAsTheLibraryIsAsked) {
+  const Installation installation = install("Velkast.ConText", LibraryKind::StandIn);
+  installation.file("P.prf", profileWith("10.1.2.3", {"Level; %PIW256; INT; Percent; ; ; ; ; 0:27648=0:100",
+                                                       "Batches; Z4; COUNTER", "Rest; T4; TIMER", "Card in; PEB3; BYTE",
+                                                       "Card out; PQB3; BYTE"}));
+  const fs::path log = temp.path / "calls.log";
+  const RunResult result = installation.runWith({.Arguments = {"P.prf", "PlcValues"}, .Log = log});
+  EXPECT_EQ(result.Out,
+            "ConText.Level 15.80222800925926, <Level (Percent)>\r\n"
+            "# Error: Value Batches: the PLC holds no COUNTER there: the counter word 16#2200 is no BCD number 0 to "
+            "999\r\n"
+            "ConText.Rest 3000000, <Rest (mSec)>\r\n"
+            "ConText.Card_in 68, <Card in (#)>\r\nConText.Card_out 68, <Card out (#)>\r\n\r\n");
+  const std::string calls = contentOf(log);
+  EXPECT_NE(calls.find("Cli_ReadMultiVars 4 80:0:2:256:2 1C:0:28:4:1 1D:0:29:4:1 80:0:2:3:1\n"), std::string::npos)
+      << calls;
 }
 
 }  // namespace
