@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct Profile {
   std::string ProfileLabel;
   std::string Description;
   std::vector<ValueLine> Values;  // the value lines, in file order
+  std::optional<uint16_t> Port;            // SPS-Port...: the PLC's TCP port (1 to 65535), else the library's 102
+  std::optional<int32_t> ReceiveTimeout;   // SPS-Timeout: the receive time-out in ms (100 to 20000), else the library's
 };
 
 }  // namespace velkast

@@ -33,6 +33,24 @@ Result<void> readPduLengths(TS7Client& client, TraceSink& trace, Connection& con
   return {};
 }
 
+// Hands the library the profile's port and receive time-out, where it gives
+// them, before any attempt; each set is traced. Nothing when it gives none.
+Result<Verdict> applyProfileParams(TS7Client& client, const Profile& profile, TraceSink& trace) {
+  if (profile.Port) {
+    uint16_t port = *profile.Port;
+    const Result<Verdict> set = checkResult(client, trace, client.setParam(snap7::kRemotePort, &port),
+                                            "Set Remote Port " + std::to_string(port));
+    if (!set || set->Refused) return set;
+  }
+  if (profile.ReceiveTimeout) {
+    int32_t timeout = *profile.ReceiveTimeout;
+    const Result<Verdict> set = checkResult(client, trace, client.setParam(snap7::kRecvTimeout, &timeout),
+                                            "Set Recv TimeOut " + std::to_string(timeout));
+    if (!set || set->Refused) return set;
+  }
+  return Verdict{};
+}
+
 // Runs one connection attempt and keeps in `connection` how long it took.
 template <typename Attempt>
 Result<int32_t> timed(Connection& connection, Attempt attempt) {
@@ -131,6 +149,13 @@ Result<Connection> connectPlc(TS7Client& client, const Profile& profile, TraceSi
   const std::optional<std::string> address = ipv4Address(profile.Address);
   const bool logo = profile.PlcType == "LOGO!";
   Connection connection;
+  Result<Verdict> applied = applyProfileParams(client, profile, trace);
+  if (!applied) return applied.failure();
+  if (applied->Refused) {
+    connection.Refused = std::move(applied->Refused);
+    connection.Refused->Unreached = true;
+    return connection;
+  }
   const Result<int32_t> result = logo ? connectByTsaps(client, profile, address, connection)
                                       : connectByRackAndSlot(client, profile, address, trace, connection);
   Result<Verdict> verdict = checkResult(client, trace, result, "Unit Connection");
@@ -139,6 +164,7 @@ Result<Connection> connectPlc(TS7Client& client, const Profile& profile, TraceSi
     connection.Refused = std::move(verdict->Refused);
     // An address that is no address is the profile's mistake, not the PLC's.
     connection.Refused->ConfigurationFault = !address;
+    connection.Refused->Unreached = true;
     return connection;
   }
   if (logo)
@@ -151,5 +177,11 @@ Result<Connection> connectPlc(TS7Client& client, const Profile& profile, TraceSi
 }
 
 Result<void> disconnectPlc(TS7Client& client) { return client.disconnect(); }
+
+std::string connectionTarget(const Profile& profile) {
+  if (profile.PlcType == "LOGO!")
+    return profile.Address + " local TSAP " + profile.LocalTsap + " remote TSAP " + profile.RemoteTsap;
+  return profile.Address + " rack " + std::to_string(profile.Rack) + " slot " + std::to_string(profile.Slot);
+}
 
 }  // namespace velkast

@@ -22,7 +22,9 @@ struct Connection {
   int32_t NegotiatedPdu = 0;          // the PDU length the PLC agreed to; 0 when the library gave none
 };
 
-// Connects the client to the profile's PLC: by TSAPs for a "LOGO!" (no retry),
+// Connects the client to the profile's PLC, on the profile's port and with
+// its receive time-out where it gives them (set first, each traced; a set the
+// library refuses is the connection's refusal): by TSAPs for a "LOGO!" (no retry),
 // else by rack and slot with the profile's connection type and one retry
 // after 2000 ms when the client is not connected, tracing each step. An
 // address that is no IPv4 address is refused with the library's text for its
@@ -36,6 +38,10 @@ Result<Connection> connectPlc(TS7Client& client, const Profile& profile, TraceSi
 // gives 192.168.0.10), blanks after it dropped. Nothing for any other text:
 // host names, 127.1, 2130706433, hex or octal forms, trailing text.
 std::optional<std::string> ipv4Address(std::string_view text);
+
+// The PLC a connection to the profile's tries, in a person's words:
+// "10.0.0.5 rack 0 slot 2", or for a LOGO! "10.0.0.5 local TSAP 02.00 remote TSAP 20.00".
+std::string connectionTarget(const Profile& profile);
 
 // Closes the connection; its result is not examined. Fails only when the library faults.
 Result<void> disconnectPlc(TS7Client& client);

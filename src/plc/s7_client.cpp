@@ -94,6 +94,7 @@ Result<void> TS7Client::load(const std::string& folder, const std::string& fileN
       {"Cli_ReadSZL", &api.ReadSzl},
       {"Cli_ErrorText", &api.ErrorText},
       {"Cli_Disconnect", &api.Disconnect},
+      {"Cli_SetParam", &api.SetParam},
   };
   for (const auto& function : functions) {
     void* address = platform::findSymbol(library, function.name);
@@ -185,6 +186,10 @@ Result<int32_t> TS7Client::plcStatus(int32_t& status) {
 
 Result<int32_t> TS7Client::orderCode(OrderCode& code) {
   return guarded("Cli_GetOrderCode", [&] { return api_.GetOrderCode(handle_, &code); });
+}
+
+Result<int32_t> TS7Client::setParam(int32_t number, void* value) {
+  return guarded("Cli_SetParam", [&] { return api_.SetParam(handle_, number, value); });
 }
 
 Result<int32_t> TS7Client::param(int32_t number, void* buffer) {

@@ -71,6 +71,9 @@ class TS7Client {
   // Cli_GetPlcStatus: 8 RUN, 4 STOP, 0 unknown.
   Result<int32_t> plcStatus(int32_t& status);
   Result<int32_t> orderCode(OrderCode& code);
+  // Cli_SetParam of a client parameter (snap7::kRemotePort, kRecvTimeout, ...)
+  // from `value`, of the parameter's width.
+  Result<int32_t> setParam(int32_t number, void* value);
   // Cli_GetParam into `buffer`, which must hold the widest parameter (8 bytes).
   Result<int32_t> param(int32_t number, void* buffer);
   // Cli_ReadMultiVars of `count` items (at most snap7::kMaxItems); each item's
@@ -111,6 +114,7 @@ class TS7Client {
     decltype(&Cli_ReadSZL) ReadSzl;
     decltype(&Cli_ErrorText) ErrorText;
     decltype(&Cli_Disconnect) Disconnect;
+    decltype(&Cli_SetParam) SetParam;
   };
 
   platform::LibraryHandle library_ = nullptr;

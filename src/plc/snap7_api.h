@@ -100,10 +100,12 @@ inline constexpr int32_t kServerCounters = 3;
 inline constexpr int32_t kServerTimers = 4;
 inline constexpr int32_t kServerDataBlock = 5;
 
-// The client parameters that Cli_SetParam takes (the fuzz target's short waits).
+// The client parameters that Cli_SetParam takes (a profile's port and time-out, the fuzz target's short waits).
 inline constexpr int kRemotePort = 2;    // unsigned 16-bit
 inline constexpr int kPingTimeout = 3;   // signed 32-bit, ms
 inline constexpr int kRecvTimeout = 5;   // signed 32-bit, ms
+// The server parameter of the port it listens on (Srv_SetParam, unsigned 16-bit).
+inline constexpr int kServerLocalPort = 1;
 // The server parameter of the PDU length it grants, whatever the client asks (Srv_SetParam).
 inline constexpr int kServerPduLength = 10;
 

@@ -25,16 +25,49 @@ constexpr std::size_t kLongestCharacter = 4;
 struct ProfileTexts {
   std::string Rack;
   std::string Slot;
+  std::string Port;
+  std::string Timeout;
   int AddressLine = 0;
   int RackLine = 0;
   int SlotLine = 0;
+  int PortLine = 0;
+  int TimeoutLine = 0;
 };
+
+constexpr std::string_view kValueKey = "SPS-Value..: ";
+
+// Whether a line that is no value line was meant as one: it begins with the
+// value key's letters, in any case, but its key is not exactly the value key.
+bool looksLikeValueLine(std::string_view line) {
+  constexpr std::string_view kLetters = "SPS-VALUE";
+  if (line.size() < kLetters.size()) return false;
+  for (std::size_t i = 0; i < kLetters.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(line[i])) != kLetters[i]) return false;
+  return line.substr(0, std::min(line.size(), kKeyLength)) != kValueKey;
+}
+
+// The record of a line meant as a value line whose key is not the value key.
+ValueLine mistypedValueLine(int number, std::string_view line) {
+  const std::size_t colon = line.find(':');
+  const std::string_view key = colon == std::string_view::npos ? line : line.substr(0, colon + 1);
+  ValueLine mistyped;
+  mistyped.Number = number;
+  mistyped.Label = std::string(key.substr(0, characterPrefix(key, kKeyLength)));
+  mistyped.Problem = "the key of a value line is \"" + std::string(kValueKey) + "\" (13 characters), not \"" +
+                     std::string(line.substr(0, characterPrefix(line, kKeyLength))) + "\"";
+  return mistyped;
+}
 
 // Stores the value of line `number` when its first 13 characters are a key.
 void readLine(std::string_view line, int number, Profile& profile, ProfileTexts& texts) {
+  if (looksLikeValueLine(line)) {
+    // A value line with a mistyped key would drop the value without a word.
+    profile.Values.push_back(mistypedValueLine(number, line));
+    return;
+  }
   if (line.size() < kKeyLength) return;
   const std::string_view key = line.substr(0, kKeyLength);
-  if (key == "SPS-Value..: ") {
+  if (key == kValueKey) {
     // A value line is read whole or refused: a cut one would name another value.
     profile.Values.push_back(readValueLine(number, line.substr(kKeyLength), kValueLength));
     return;
@@ -50,6 +83,20 @@ void readLine(std::string_view line, int number, Profile& profile, ProfileTexts&
   else if (key == "SPS-ConTyp.: ") profile.ConnectionType = connectionTypeOf(value);
   else if (key == "SPS-Profile: ") profile.ProfileLabel = value;
   else if (key == "Description: ") profile.Description = value;
+  else if (key == "SPS-Port...: ") texts.Port = value, texts.PortLine = number;
+  else if (key == "SPS-Timeout: ") texts.Timeout = value, texts.TimeoutLine = number;
+}
+
+// An optional whole number of a profile line within [least, most]: nothing
+// for no line, else the number or, in `problem`, why it is none.
+std::optional<int32_t> boundedNumber(std::string_view key, int line, std::string_view value, int32_t least,
+                                     int32_t most, std::string& problem) {
+  if (line == 0) return std::nullopt;
+  const std::optional<int32_t> number = parseWholeNumber(value);
+  if (number && *number >= least && *number <= most) return number;
+  problem = "line " + std::to_string(line) + ": \"" + std::string(key) + "\" value \"" + std::string(value) +
+            "\" is no whole number from " + std::to_string(least) + " to " + std::to_string(most);
+  return std::nullopt;
 }
 
 // Why a required value is missing or invalid, for a person reading standard
@@ -135,6 +182,13 @@ Result<Profile> readProfile(const std::string& homeDirectory, const std::string&
   }
   profile.Rack = *rack;
   profile.Slot = *slot;
+  // A port or a time-out that is given must be one: a wrong one would reach another PLC, or none.
+  std::string problem;
+  if (const auto port = boundedNumber("SPS-Port...: ", texts.PortLine, texts.Port, 1, 65535, problem))
+    profile.Port = static_cast<uint16_t>(*port);
+  if (const auto timeout = boundedNumber("SPS-Timeout: ", texts.TimeoutLine, texts.Timeout, 100, 20000, problem))
+    profile.ReceiveTimeout = *timeout;
+  if (!problem.empty()) return Failure{"Error 1007: Profile Parameters invalid...", path + ": " + problem};
   return profile;
 }
 

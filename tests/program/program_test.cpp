@@ -174,7 +174,10 @@ TEST_F(ProgramTest, NoGroupAskedForIsAnErrorRecord) {
   const std::string record = "Error: no measurement asked for: PduParams, Connection, PlcStatus, PlcValues";
   const std::tuple<std::string, std::vector<std::string>, std::string> cases[] = {
       {"Velkast.ConText", {"Plant.prf"}, "# Error: " + record + "\r\n\r\n"},
-      {"Velkast.Orion", {"Plant.prf", "pduparams", "PduParam"}, "# Error: " + record + "\r\n\r\n"},
+      {"Velkast.Orion", {"Plant.prf", "pduparams", "PduParam"},
+       "# Error: " + record +
+           "; unknown switches pduparams PduParam (switches: PduParams, Connection, PlcStatus, PlcValues, "
+           "Profiler.Prf)\r\n\r\n"},
       {"Velkast.Prtg", {"Plant.prf", "Profiler.Prf"},
        "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>" + record + "</Text>\r\n\r\n\r\n</Prtg>\r\n\r\n"},
   };
@@ -423,9 +426,55 @@ TEST_F(ProgramTest, TraceAndDocumentAreWrittenAsTheRunGoes) {
 TEST_F(ProgramTest, SwitchesAreCaseSensitiveAndOnlyInTheFirstFiveArguments) {
   const Installation installation = install(LibraryKind::Real, "Velkast.ConText");
   installation.file("MyConnection.prf", profile(setting().Plc));
-  const RunResult result = installation.run({"MyConnection.prf", "pduparams", "a", "b", "c", "PduParams"});
-  EXPECT_EQ(result.Out, kConTextBothGroups.substr(kConTextBothGroups.find("ConText.Socket")))
-      << "the profile's name switches the connection group on; the rest switch nothing";
+  const RunResult result = installation.run({"MyConnection.prf", "pduparams", "a", "PlcStatus+b", "#c", "PduParams"});
+  const std::string switches = " (switches: PduParams, Connection, PlcStatus, PlcValues, Profiler.Prf)";
+  const std::string connection = kConTextBothGroups.substr(kConTextBothGroups.find("ConText.Socket"));
+  const std::string groups = connection.substr(0, connection.size() - 2);  // without the closing line
+  // The profile's name switches the connection group on, a word holding a
+  // switch its group; every other word is accounted for where the groups'
+  // records stand (a comment from "#" on is no word of the line).
+  ASSERT_EQ(result.Out.substr(0, groups.size()), groups);
+  EXPECT_NE(result.Out.find("ConText.PLC_Status 8"), std::string::npos);
+  EXPECT_TRUE(result.Out.ends_with("# Error: Error: unknown switch pduparams" + switches + "\r\n" +
+                                   "# Error: Error: unknown switch a" + switches + "\r\n" +
+                                   "# Error: Error: only the first five arguments are read: PduParams\r\n\r\n"))
+      << result.Out;
+}
+
+// A PLC behind a port forward, and one that answers slowly: the profile's
+// port and receive time-out reach the library before the connection, and the
+// connection group shows what was set.
+TEST_F(ProgramTest, TheProfilesPortAndReceiveTimeOut) {
+  const std::string forwarded = setting().address(loopback::kFirstOwnPeer + 6);
+  BackgroundProgram plc({setting().PlcSim, forwarded, "120", "port=10102"});
+  const Installation installation = install(LibraryKind::Real, "Velkast.ConText");
+  installation.file("Plant.prf", profile(forwarded) + "SPS-Port...: 10102\r\nSPS-Timeout: 1500\r\n");
+  const RunResult result = installation.run({"Plant.prf", "Connection", "Profiler.Prf"});
+  EXPECT_NE(result.Out.find("ConText.Socket_Remote_Port 10102, <Socket Remote Port (#)>\r\n"), std::string::npos)
+      << result.Out;
+  EXPECT_NE(result.Out.find("ConText.Socket_Recv_TimeOut 1500, <Socket Recv TimeOut (mSec)>\r\n"), std::string::npos);
+  const std::vector<std::string> trace = traceMessages(installation.read("Profiler.Trc"));
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "SPS Set Remote Port 10102: OK"), trace.end());
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "SPS Set Recv TimeOut 1500: OK"), trace.end());
+  // Without the line the library's port stands: nothing listens there.
+  installation.file("Plant.prf", profile(forwarded));
+  EXPECT_TRUE(installation.run({"Plant.prf", "Connection"}).Out.starts_with("# Error: Unit Connection: SPS "));
+
+  // A silent PLC is waited for as long as the profile says, each attempt (a loose lower bound only).
+  const std::string silent = setting().address(loopback::kFirstOwnPeer + 7);
+  BackgroundProgram peer({setting().FaultPeer, silent, "silent", "120"});
+  installation.file("Plant.prf", profile(silent) + "SPS-Timeout: 1200\r\n");
+  const RunResult slow = installation.run({"Plant.prf", "PduParams"});
+  EXPECT_TRUE(slow.Out.starts_with("# Error: Unit Connection: SPS ")) << slow.Out;
+  EXPECT_GE(slow.Seconds, 2 * 1.2) << "two attempts of 1.2 s each";
+
+  // A port or time-out that is none stops the run as an invalid profile does.
+  for (const std::string line : {"SPS-Port...: 0", "SPS-Port...: 65536", "SPS-Timeout: 50", "SPS-Timeout: x"}) {
+    installation.file("Plant.prf", profile(forwarded) + line + "\r\n");
+    const RunResult invalid = installation.run({"Plant.prf", "PduParams"});
+    EXPECT_EQ(invalid.Out, "Error 1007: Profile Parameters invalid...\r\n") << line;
+    EXPECT_NE(invalid.Err.find(line.substr(0, 13)), std::string::npos) << invalid.Err;
+  }
 }
 
 // --- the PLC status group -----------------------------------------------------

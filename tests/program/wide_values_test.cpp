@@ -191,7 +191,7 @@ TEST_F(WideValues, NoValueOfItsTypeIsThatValuesRecord) {
 // so it is read in two parts, the second with the other items, and decoded
 // whole: the first part fills an answer of its own (14 + 4 + 222 bytes).
 TEST_F(WideValues, AStringLargerThanOneAnswerIsReadInParts) {
-  const std::string small = setting().address(loopback::kFirstOwnPeer + 6);
+  const std::string small = setting().address(loopback::kFirstOwnPeer + 8);
   BackgroundProgram plc({setting().PlcSim, small, "120", "pdu=240"});
   const Installation installation = install("Velkast.Nagios");
   installation.file("P.prf", profileWith(small, {"Recipe; DB20.DBB44; STRING[20]", "Long text; DB20.DBB152; STRING",

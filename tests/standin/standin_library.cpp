@@ -260,6 +260,14 @@ STANDIN_EXPORT int32_t Cli_GetOrderCode(Handle, velkast::snap7::OrderCode* recor
   return static_cast<int32_t>(number(step, "result", 0));
 }
 
+STANDIN_EXPORT int32_t Cli_SetParam(Handle, int32_t parameter, void* value) {
+  uint32_t v = 0;
+  if (parameter == velkast::snap7::kRemotePort) v = *static_cast<const uint16_t*>(value);
+  else v = static_cast<uint32_t>(*static_cast<const int32_t*>(value));
+  const Step step = next("Cli_SetParam", std::to_string(parameter) + " " + std::to_string(v));
+  return static_cast<int32_t>(number(step, "result", 0));
+}
+
 STANDIN_EXPORT int32_t Cli_GetParam(Handle, int32_t parameter, void* value) {
   const Step step = next("Cli_GetParam", std::to_string(parameter));
   const int32_t result = static_cast<int32_t>(number(step, "result", 0));

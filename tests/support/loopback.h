@@ -5,6 +5,7 @@
 // by side, never meet on one address:
 //   127.0.1.*  the linux preset      127.0.2.*  linux-asan      127.0.3.*  windows
 //   127.0.4.*  the fuzz targets' own peers, if any
+//   127.0.9.*  scripts/differential
 // Within a block, the last number says what listens there:
 //   .2         the suite's simulated PLC (the plcsim fixture of tests/CMakeLists.txt)
 //   .9         the load test's PLC for runs in a row
@@ -17,7 +18,8 @@
 //   .100-.119  peers of the program tests that need one of their own:
 //              .100 silent peer and ICMP, .101 plcsim in STOP, .102 plcsim granting a PDU of 240,
 //              .103-.104 the Nagios consumer test's PLCs in RUN and STOP, .105 plcsim in STOP
-//              for the plugin tests, .106 plcsim granting a PDU of 240 for the wide values,
+//              for the plugin tests, .106 plcsim on another port, .107 a silent peer for the
+//              profile's time-out, .108 plcsim granting a PDU of 240 for the wide values,
 //              .110-.111 status faults, .112 a values fault
 //   .250       no PLC: nothing listens there
 // The scripts keep to 127.0.0.*, outside every block:

@@ -4,7 +4,7 @@
 // number of clients connected; the last line says how many were still connected
 // once the server has noticed the connections closed just before (at most 3 s).
 // With "stop" its CPU is in STOP, else in RUN; with "pdu=N" it grants a PDU of
-// N bytes whatever the client asks.
+// N bytes whatever the client asks; with "port=N" it listens on port N.
 //
 // Its memory holds fixed values of every type, for the value lines of the
 // tests and the demo (big-endian, as a PLC stores them):
@@ -32,7 +32,7 @@
 //          (the library's server serves counter and timer n from byte n / 2 of its area)
 // No other data block exists.
 //
-//   plcsim ADDRESS [SECONDS] [stop] [pdu=N]
+//   plcsim ADDRESS [SECONDS] [stop] [pdu=N] [port=N]
 #include <signal.h>
 
 #include <cerrno>
@@ -165,15 +165,17 @@ int clientCount(Object server) {
 int main(int argc, char** argv) {
   bool stopped = false;
   long pdu = 0;
+  long port = 102;
   std::vector<std::string> rest;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
     if (word == "stop") stopped = true;
     else if (word.rfind("pdu=", 0) == 0) pdu = std::strtol(word.c_str() + 4, nullptr, 10);
+    else if (word.rfind("port=", 0) == 0) port = std::strtol(word.c_str() + 5, nullptr, 10);
     else rest.push_back(word);
   }
   if (rest.empty() || rest.size() > 2) {
-    std::fprintf(stderr, "usage: plcsim ADDRESS [SECONDS] [stop] [pdu=N]\n");
+    std::fprintf(stderr, "usage: plcsim ADDRESS [SECONDS] [stop] [pdu=N] [port=N]\n");
     return 2;
   }
   const std::string address = rest[0];
@@ -215,15 +217,24 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (port < 1 || port > 65535) {
+    std::fprintf(stderr, "plcsim: port %ld is no port\n", port);
+    return 2;
+  }
+  uint16_t localPort = static_cast<uint16_t>(port);
+  if (port != 102 && Srv_SetParam(server, snap7::kServerLocalPort, &localPort) != 0) {
+    std::fprintf(stderr, "plcsim: cannot listen on port %ld\n", port);
+    return 2;
+  }
   const int started = Srv_StartTo(server, address.c_str());
   if (started != 0) {
     char text[256] = {};
     Srv_ErrorText(started, text, sizeof text);
-    std::fprintf(stderr, "plcsim: cannot listen on %s:102: %s\n", address.c_str(), text);
+    std::fprintf(stderr, "plcsim: cannot listen on %s:%ld: %s\n", address.c_str(), port, text);
     Srv_Destroy(&server);
     return 1;
   }
-  std::printf("plcsim: listening on %s:102, CPU in %s%s\n", address.c_str(), stopped ? "STOP" : "RUN",
+  std::printf("plcsim: listening on %s:%ld, CPU in %s%s\n", address.c_str(), port, stopped ? "STOP" : "RUN",
               pdu > 0 ? (", PDU " + std::to_string(pdu)).c_str() : "");
   std::fflush(stdout);
 
