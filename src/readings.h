@@ -13,9 +13,11 @@
 namespace velkast {
 
 // A channel's value as measured: a whole number, a 32-bit floating-point
-// number as the PLC holds it (REAL), a bit, or a text (a string from the PLC,
-// a time stamp, an event's text).
-using Value = std::variant<int64_t, float, bool, std::string>;
+// number as the PLC holds it (REAL), a bit, a text (a string from the PLC,
+// a time stamp, an event's text), an unsigned 64-bit number (ULINT, LWORD:
+// exact, never through a double), or a 64-bit floating-point number (LREAL,
+// or a value mapped by a value line's SCALE).
+using Value = std::variant<int64_t, float, bool, std::string, uint64_t, double>;
 
 // The limits a channel's value is held against, each only when given: below
 // the minimum or above the maximum ones the monitor warns, or reports an error.
@@ -95,6 +97,10 @@ struct Channel {
   ValueNames Names;
   velkast::Limits Limits;
   velkast::Role Role = velkast::Role::Other;
+  // What the number stands for, for a dialect that shows a text beside it:
+  // a time stamp's date and time ("2026-12-17 08:14:22.500") beside its age.
+  // Empty for most channels.
+  std::string Shown;
 };
 
 // A library request that gave an error code: the step ("CP Info") and the

@@ -22,7 +22,7 @@ const Unit kNoUnit{};
 constexpr std::size_t kMostDumped = 4096;
 
 Channel channel(std::string_view name, int64_t value, const Unit& unit, States names = States::None) {
-  return Channel{std::string(name), value, unit, ValueNames{names, {}}, {}, Role::Other};
+  return Channel{std::string(name), value, unit, ValueNames{names, {}}, {}, Role::Other, {}};
 }
 
 // What the group learnt so far, for its result.

@@ -25,7 +25,7 @@ constexpr std::size_t kDumpedBytes = 40;
 
 Channel channel(std::string_view name, int64_t value, const Unit& unit, ValueNames names = {},
                 Role role = Role::Other) {
-  return Channel{std::string(name), value, unit, std::move(names), {}, role};
+  return Channel{std::string(name), value, unit, std::move(names), {}, role, {}};
 }
 
 }  // namespace

@@ -80,8 +80,15 @@ inline constexpr int32_t kAreaInput = 0x81;
 inline constexpr int32_t kAreaOutput = 0x82;
 inline constexpr int32_t kAreaMarker = 0x83;
 inline constexpr int32_t kAreaDataBlock = 0x84;
+// The counters and timers, by number, each with a word length of its own (2 bytes each).
+inline constexpr int32_t kAreaCounter = 0x1C;
+inline constexpr int32_t kAreaTimer = 0x1D;
+// The CPU's peripheral area: its cards' input and output words past the process image.
+inline constexpr int32_t kAreaPeripheral = 0x80;
 inline constexpr int32_t kWordLenBit = 0x01;
 inline constexpr int32_t kWordLenByte = 0x02;
+inline constexpr int32_t kWordLenCounter = 0x1C;
+inline constexpr int32_t kWordLenTimer = 0x1D;
 // The most items one Cli_ReadMultiVars takes.
 inline constexpr int kMaxItems = 20;
 
@@ -89,6 +96,8 @@ inline constexpr int kMaxItems = 20;
 inline constexpr int32_t kServerInputs = 0;
 inline constexpr int32_t kServerOutputs = 1;
 inline constexpr int32_t kServerMarkers = 2;
+inline constexpr int32_t kServerCounters = 3;
+inline constexpr int32_t kServerTimers = 4;
 inline constexpr int32_t kServerDataBlock = 5;
 
 // The client parameters that Cli_SetParam takes (a profile's port and time-out, the fuzz target's short waits).
@@ -141,5 +150,8 @@ int32_t Srv_SetCpuStatus(velkast::snap7::Object server, int32_t status);
 int32_t Srv_SetParam(velkast::snap7::Object server, int32_t number, void* value);
 int32_t Srv_RegisterArea(velkast::snap7::Object server, int32_t area, uint16_t index, void* data, int32_t size);
 int32_t Srv_ErrorText(int32_t code, char* text, int32_t size);
+// Holds a registered area from the server's threads while the caller changes it.
+int32_t Srv_LockArea(velkast::snap7::Object server, int32_t area, uint16_t index);
+int32_t Srv_UnlockArea(velkast::snap7::Object server, int32_t area, uint16_t index);
 
 }  // extern "C"

@@ -8,6 +8,8 @@
 #include <limits>
 #include <utility>
 
+#include "utf8.h"
+
 namespace velkast {
 
 namespace {
@@ -119,25 +121,6 @@ TimeStamp civilStamp(int year, int month, int day, int hour, int minute, int sec
   const sys_days date{std::chrono::year{year} / month / day};
   const int64_t days = date.time_since_epoch().count();
   return {days * 86400 + hour * 3600 + minute * 60 + second, nanoseconds};
-}
-
-// Appends the code point `c` in UTF-8.
-void appendUtf8(std::string& text, char32_t c) {
-  if (c < 0x80) {
-    text.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    text.push_back(static_cast<char>(0xC0 | c >> 6));
-    text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    text.push_back(static_cast<char>(0xE0 | c >> 12));
-    text.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-    text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    text.push_back(static_cast<char>(0xF0 | c >> 18));
-    text.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-    text.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-    text.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
 }
 
 // Appends a byte of the PLC's code page, Windows-1252, in UTF-8.

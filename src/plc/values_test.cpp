@@ -26,6 +26,27 @@ TEST(PlanRequests, AsFewAsThePduAllows) {
   EXPECT_EQ(planRequests(items(3, 4), 30), (std::vector<std::size_t>{1, 1, 1})) << "one item a request at the least";
 }
 
+TEST(PlanRequests, ItemsByTheirRealSizeAndTooLargeOnesInParts) {
+  // A STRING[254] takes 256 bytes: alone it is too large for one answer at PDU 240 (222 bytes at most).
+  const PlcAddress text{Area::DataBlock, 20, 100, 0, 256};
+  const std::vector<PlcAddress> parts = splitItem(text, 240);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0], (PlcAddress{Area::DataBlock, 20, 100, 0, 222}));
+  EXPECT_EQ(parts[1], (PlcAddress{Area::DataBlock, 20, 322, 0, 34}));
+  EXPECT_EQ(splitItem(text, 480), std::vector<PlcAddress>{text}) << "at PDU 480 it fits";
+  const PlcAddress wide{Area::DataBlock, 20, 0, 0, 512};  // a WSTRING[254]
+  EXPECT_EQ(splitItem(wide, 480).size(), 2u);
+  EXPECT_EQ(splitItem(wide, 240).size(), 3u);
+  EXPECT_EQ(splitItem(wide, 960), std::vector<PlcAddress>{wide});
+  const PlcAddress counter{Area::Counter, 0, 3, 0, 2};
+  EXPECT_EQ(splitItem(counter, 240), std::vector<PlcAddress>{counter});
+  // Planned by their real size: 14 + 4 + 222 fill one answer of 240; 14 + 2 * (4 + 8) + 4 + 22 fit 64.
+  EXPECT_EQ(planRequests(parts, 240), (std::vector<std::size_t>{1, 1}));
+  const std::vector<PlcAddress> mixed{{Area::DataBlock, 20, 0, 0, 8}, {Area::DataBlock, 20, 8, 0, 8},
+                                      {Area::DataBlock, 20, 16, 0, 22}, {Area::DataBlock, 20, 38, 0, 22}};
+  EXPECT_EQ(planRequests(mixed, 64), (std::vector<std::size_t>{3, 1}));
+}
+
 TEST(DecodeValue, BigEndianAsThePlcStoresThem) {
   const auto bytes = [](std::initializer_list<uint8_t> b) { return std::vector<uint8_t>(b); };
   const struct {

@@ -23,7 +23,7 @@ std::string document(Dialect dialect, const std::function<void(Document&)>& step
 Channel channel(std::string name, int64_t value, std::string unit, UnitKind kind = UnitKind::Custom,
                 ValueNames names = {}) {
   return Channel{std::move(name), value, {unit.empty() && kind == UnitKind::Custom ? UnitKind::None : kind, std::move(unit)},
-                 std::move(names), {}, Role::Other};
+                 std::move(names), {}, Role::Other, {}};
 }
 
 TEST(Document, EarlyErrorDocument) {
@@ -197,13 +197,13 @@ TEST(Document, PrtgTextsAreEscapedAndTheOtherDialectsKeepTheirBytes) {
 }
 
 TEST(Document, ValueChannelsWithFloatAndLimits) {
-  Channel tank{"Tank level", 21.5f, {UnitKind::Percent, "Percent"}, {}, {}, Role::PlantValue};
+  Channel tank{"Tank level", 21.5f, {UnitKind::Percent, "Percent"}, {}, {}, Role::PlantValue, {}};
   tank.Limits.MaxWarning = 90;
   tank.Limits.MaxError = 95;
   tank.Limits.MinError = -0.5;
   const auto run = [&](Document& d) {
     d.writeChannel(tank);
-    d.writeChannel(Channel{"Pump", true, {}, {States::OnOff, {}}, {}, Role::PlantValue});
+    d.writeChannel(Channel{"Pump", true, {}, {States::OnOff, {}}, {}, Role::PlantValue, {}});
   };
   EXPECT_EQ(document(Dialect::Prtg, run),
             "\r\n<Result><Channel>Tank level</Channel>\r\n<Unit>Percent</Unit>\r\n<Float>1</Float>\r\n"
@@ -217,7 +217,7 @@ TEST(Document, ValueChannelsWithFloatAndLimits) {
 
 TEST(Document, ATextValueIsNoChannelOfTheLineDialects) {
   // PRTG, Orion and ConText have no text channel: a text is left out, and not counted.
-  const Channel recipe{"Recipe", std::string("Brot 500"), {}, {}, {}, Role::PlantValue};
+  const Channel recipe{"Recipe", std::string("Brot 500"), {}, {}, {}, Role::PlantValue, {}};
   for (const Dialect dialect : {Dialect::Prtg, Dialect::Orion, Dialect::ConText}) {
     const velkast::testing::CapturedOutput out;
     Document document(out.handle);

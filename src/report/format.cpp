@@ -88,6 +88,8 @@ std::string valueText(const Value& value) {
   if (const auto* whole = std::get_if<int64_t>(&value)) return std::to_string(*whole);
   if (const auto* bit = std::get_if<bool>(&value)) return *bit ? "1" : "0";
   if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  if (const auto* wide = std::get_if<uint64_t>(&value)) return std::to_string(*wide);
+  if (const auto* real = std::get_if<double>(&value)) return shortestFixed(*real);
   return shortestFixed(std::get<float>(value));
 }
 

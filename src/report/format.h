@@ -28,8 +28,9 @@ std::string formatDateTime(const DateTime& value, TimeShown shown = TimeShown::S
 // A value as the documents write it: a whole number in decimal with "-" for
 // a negative one; a bit as 0 or 1; a REAL as the shortest decimal text that
 // reads back as the same 32-bit number, with a point and never an exponent
-// (21.5, 0.1, -3, 100000); a text as it is, for the dialect to make safe.
-// Not for a REAL that is no finite number.
+// (21.5, 0.1, -3, 100000), an LREAL likewise as a 64-bit number; an
+// unsigned 64-bit number exactly; a text as it is, for the dialect to make
+// safe. Not for a REAL or LREAL that is no finite number.
 std::string valueText(const Value& value);
 
 // A limit in the same form: the shortest decimal text that reads back as it.

@@ -46,6 +46,8 @@ int severity(PluginState state) {
 double numberOf(const Value& value) {
   if (const auto* whole = std::get_if<int64_t>(&value)) return static_cast<double>(*whole);
   if (const auto* bit = std::get_if<bool>(&value)) return *bit ? 1 : 0;
+  if (const auto* wide = std::get_if<uint64_t>(&value)) return static_cast<double>(*wide);
+  if (const auto* real = std::get_if<double>(&value)) return *real;
   return std::get<float>(value);
 }
 
@@ -259,7 +261,9 @@ std::optional<std::string> PluginWriter::channel(const Channel& channel, int32_t
   }
   const std::string_view word = stateWord(channel.Names.Kind, channel.Value);
   if (!word.empty()) shown = word;
-  lines_.push_back(pluginText(channel.Name) + ": " + shown + (cpuState || !word.empty() ? "" : unitWords(channel.Unit)));
+  std::string line = pluginText(channel.Name) + ": " + shown + (cpuState || !word.empty() ? "" : unitWords(channel.Unit));
+  if (!channel.Shown.empty()) line += " (" + pluginText(channel.Shown) + ")";
+  lines_.push_back(std::move(line));
   return std::string();
 }
 

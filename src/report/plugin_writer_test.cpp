@@ -8,7 +8,7 @@ namespace velkast {
 namespace {
 
 Channel channel(std::string name, Value value, Unit unit = {}) {
-  return Channel{std::move(name), std::move(value), std::move(unit), {}, {}, Role::Other};
+  return Channel{std::move(name), std::move(value), std::move(unit), {}, {}, Role::Other, {}};
 }
 
 TEST(PluginWriter, RangesInTheirSyntax) {
@@ -77,6 +77,16 @@ TEST(PluginWriter, ATextValueIsALineWithoutPerformanceData) {
   EXPECT_EQ(output.closing(), "S7 OK - Line 3: 1 value | 'Level'=4\nRecipe: Brot/500\nLevel: 4\n");
 }
 
+TEST(PluginWriter, ATimeStampShownBesideItsAge) {
+  PluginWriter output;
+  output.setTitle("Line 3");
+  Channel age = channel("Batch end", int64_t{3600}, {UnitKind::Seconds, ""});
+  age.Role = Role::PlantValue;
+  age.Shown = "2026-12-17 08:14:22.500";
+  output.channel(age, 1);
+  EXPECT_EQ(output.closing(), "S7 OK - Line 3: 1 value | 'Batch end'=3600s\nBatch end: 3600 Sec (2026-12-17 08:14:22.500)\n");
+}
+
 TEST(PluginWriter, APlcNotReachedIsNamedInTheStatusLine) {
   const struct {
     FailedRead Read;
@@ -108,7 +118,7 @@ TEST(PluginWriter, TheCpuStateByItsValueNames) {
                         Case{5, "S7 UNKNOWN - P: CPU state unknown | 'PLC Status'=5", 3}}) {
     PluginWriter output;
     output.setTitle("P");
-    output.channel(Channel{"PLC Status", c.Status, {}, {States::CpuState, {}}, {}, Role::Other}, 1);
+    output.channel(Channel{"PLC Status", c.Status, {}, {States::CpuState, {}}, {}, Role::Other, {}}, 1);
     const std::string text = output.closing();
     EXPECT_EQ(text.substr(0, text.find('\n')), c.First);
     EXPECT_EQ(output.exitCode(false), c.Exit);

@@ -106,7 +106,8 @@ class PrtgWriter final : public DialectWriter {
     }
     if (const std::string_view lookup = valueLookup(channel.Names); !lookup.empty())
       addLine(record, "<ValueLookup>", xmlText(lookup), "</ValueLookup>");
-    if (std::holds_alternative<float>(channel.Value)) addLine(record, "<Float>1</Float>");
+    if (std::holds_alternative<float>(channel.Value) || std::holds_alternative<double>(channel.Value))
+      addLine(record, "<Float>1</Float>");
     addLimits(record, channel.Limits);
     addLine(record, "<Value>", valueText(channel.Value), "</Value></Result>");
     return record;

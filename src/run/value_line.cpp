@@ -112,9 +112,63 @@ std::vector<std::string_view> fieldsOf(std::string_view text) {
   }
 }
 
+// A number of a limit or of SCALE: a decimal comma is taken as a point ("20,5").
+std::optional<double> decimalOf(std::string_view text) {
+  std::string number(text);
+  std::replace(number.begin(), number.end(), ',', '.');
+  return parseDecimal(number);
+}
+
+// SCALE: RAWLOW:RAWHIGH=LOW:HIGH, RAWLOW not RAWHIGH.
+std::optional<Scale> parseScale(std::string_view text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  const auto pair = [](std::string_view side) -> std::optional<std::pair<double, double>> {
+    const std::size_t colon = side.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto low = decimalOf(trimmed(side.substr(0, colon))), high = decimalOf(trimmed(side.substr(colon + 1)));
+    if (!low || !high) return std::nullopt;
+    return std::pair{*low, *high};
+  };
+  const auto raw = pair(text.substr(0, equals)), scaled = pair(text.substr(equals + 1));
+  if (!raw || !scaled || raw->first == raw->second) return std::nullopt;
+  return Scale{raw->first, raw->second, scaled->first, scaled->second};
+}
+
+bool isCountedArea(Area area) { return area == Area::Counter || area == Area::Timer; }
+
+// Whether a wide type's channel is a number a SCALE may map: not a text, not a time stamp's age.
+bool isNumberType(S7Type type) {
+  switch (type) {
+    case S7Type::LReal: case S7Type::LInt: case S7Type::ULInt: case S7Type::LWord: case S7Type::Counter:
+    case S7Type::Timer: case S7Type::S5Time: case S7Type::TimeOfDay: case S7Type::LTime:
+      return true;
+    default: return false;
+  }
+}
+
+// The unit of a wide type's channel when the line names none.
+UnitKind defaultUnit(S7Type type) {
+  switch (type) {
+    case S7Type::DateAndTime: case S7Type::Dtl: case S7Type::Date: case S7Type::Ldt: return UnitKind::Seconds;
+    case S7Type::S5Time: case S7Type::TimeOfDay: case S7Type::LTime: case S7Type::Timer:
+      return UnitKind::Milliseconds;
+    default: return UnitKind::None;
+  }
+}
+
 }  // namespace
 
+std::string addressProblem(std::string_view text) {
+  if (trimmed(text).starts_with('"'))
+    return "ADDRESS " + std::string(text) +
+           " is a symbolic name: an optimized block cannot be read by address; give the value an absolute "
+           "address in a block without optimized access";
+  return "ADDRESS " + std::string(text) + " is no address of a known form";
+}
+
 std::optional<PlcAddress> parseAddress(std::string_view text) {
+  take(text, "%");  // TIA Portal's form of the same address
   PlcAddress address;
   if (take(text, "DB")) {
     const auto block = takeNumber(text, 1, 65535);
@@ -124,6 +178,21 @@ std::optional<PlcAddress> parseAddress(std::string_view text) {
     if (!size) return std::nullopt;
     address.Size = *size;
     return takeLocation(text, address, *size == 0);
+  }
+  // The peripheral area: inputs PI (PE), outputs PQ (PA), bytes, words and double words only.
+  if (take(text, "PI") || take(text, "PE") || take(text, "PQ") || take(text, "PA")) {
+    address.Area = Area::Peripheral;
+    const uint8_t size = *takeSize(text, false);
+    if (size == 0) return std::nullopt;
+    address.Size = size;
+    return takeLocation(text, address, false);
+  }
+  // A counter (C or Z) or a timer (T), by its number.
+  const bool timer = take(text, "T");
+  if (timer || take(text, "C") || take(text, "Z")) {
+    address.Area = timer ? Area::Timer : Area::Counter;
+    address.Size = 2;
+    return takeLocation(text, address, false);
   }
   if (take(text, "V")) {
     address.DataBlock = 1;  // a LOGO!'s V memory
@@ -173,27 +242,43 @@ ValueLine readValueLine(int number, std::string_view text, std::size_t longest) 
   };
   if (longerThan(text, longest))
     return refuse("the line is longer than " + std::to_string(longest) + " characters after its key");
-  if (fields.size() > 8)
-    return refuse("the line has " + std::to_string(fields.size()) + " fields; it takes at most 8");
+  if (fields.size() > 9)
+    return refuse("the line has " + std::to_string(fields.size()) + " fields; it takes at most 9");
   PlcValue value;
   value.Name = std::string(field(0));
   value.AddressText = std::string(field(1));
   if (value.Name.empty()) return refuse("NAME is missing");
   if (field(1).empty()) return refuse("ADDRESS is missing");
   const auto address = parseAddress(field(1));
-  if (!address) return refuse("ADDRESS " + value.AddressText + " is no address of a known form");
+  if (!address) return refuse(addressProblem(value.AddressText));
   value.Address = *address;
   if (field(2).empty()) return refuse("TYPE is missing");
-  const auto type = parseValueType(field(2));
-  if (!type) return refuse("TYPE " + std::string(field(2)) + " is no known type");
-  value.Type = *type;
-  if (valueTypeSize(*type) != address->Size)
-    return refuse("TYPE " + std::string(valueTypeName(*type)) + " needs " +
-                  std::string(sizeWord(valueTypeSize(*type))) + ", not " + value.AddressText);
+  if (const auto type = parseValueType(field(2))) {
+    value.Type = *type;
+    if (valueTypeSize(*type) != address->Size || isCountedArea(address->Area))
+      return refuse("TYPE " + std::string(valueTypeName(*type)) + " needs " +
+                    std::string(sizeWord(valueTypeSize(*type))) + ", not " + value.AddressText);
+  } else {
+    const Result<TypeSpec> wide = parseTypeSpec(field(2));
+    if (!wide) return refuse("TYPE " + wide.failure().Text);
+    value.Wide = *wide;
+    // A counter or a timer stands in its own area, every other wide type at a byte address.
+    const bool counted = wide->Type == S7Type::Counter || wide->Type == S7Type::Timer;
+    const Area area = wide->Type == S7Type::Counter ? Area::Counter : Area::Timer;
+    if (counted ? address->Area != area : address->Size != 1 || isCountedArea(address->Area))
+      return refuse("TYPE " + typeName(*wide) + " needs " +
+                    (counted ? std::string(area == Area::Counter ? "a counter (C or Z)" : "a timer (T)")
+                             : std::string("a byte address (B)")) +
+                    ", not " + value.AddressText);
+    value.Address.Size = static_cast<uint16_t>(typeSize(*wide));
+    if (!counted && address->Byte + typeSize(*wide) > 65536)
+      return refuse("TYPE " + typeName(*wide) + " at " + value.AddressText + " ends past byte 65535");
+  }
   std::string_view unit = field(3);
   if (unit.empty()) {
-    // A TIME counts milliseconds.
-    if (*type == ValueType::Time) value.Unit = {UnitKind::Milliseconds, {}};
+    // A TIME counts milliseconds, and so do the wide durations; a time stamp's channel is its age.
+    if (!value.Wide && value.Type == ValueType::Time) value.Unit = {UnitKind::Milliseconds, {}};
+    if (value.Wide) value.Unit = {defaultUnit(value.Wide->Type), {}};
   } else if (take(unit, "lookup:")) {
     if (unit.empty()) return refuse("UNIT lookup: names no lookup");
     value.Names = unit == kOnOffLookup ? ValueNames{States::OnOff, {}} : ValueNames{States::Named, std::string(unit)};
@@ -209,8 +294,26 @@ ValueLine readValueLine(int number, std::string_view text, std::size_t longest) 
   for (std::size_t i = 0; i < 4; ++i) {
     const std::string_view limit = field(4 + i);
     if (limit.empty()) continue;
-    *limits[i] = parseDecimal(limit);
+    *limits[i] = decimalOf(limit);
     if (!*limits[i]) return refuse(std::string(kLimitNames[i]) + " " + std::string(limit) + " is no number");
+  }
+  // The limits that are given must rise.
+  for (std::size_t i = 0, last = 4; i < 4; ++i) {
+    if (!*limits[i]) continue;
+    if (last < 4 && **limits[i] < **limits[last])
+      return refuse(std::string(kLimitNames[i]) + " " + std::string(field(4 + i)) + " is below " +
+                    std::string(kLimitNames[last]) + " " + std::string(field(4 + last)) +
+                    ": the limits must rise (MIN ERROR, MIN WARNING, MAX WARNING, MAX ERROR)");
+    last = i;
+  }
+  if (const std::string_view scale = field(8); !scale.empty()) {
+    const std::optional<Scale> mapped = parseScale(scale);
+    if (!mapped) return refuse("SCALE " + std::string(scale) + " is not RAWLOW:RAWHIGH=LOW:HIGH with RAWLOW not RAWHIGH");
+    const bool number = value.Wide ? isNumberType(value.Wide->Type) : value.Type != ValueType::Bool;
+    if (!number)
+      return refuse("SCALE is for numbers, not TYPE " +
+                    (value.Wide ? typeName(*value.Wide) : std::string(valueTypeName(value.Type))));
+    value.Scale = mapped;
   }
   line.Value = std::move(value);
   return line;

@@ -21,6 +21,15 @@ TEST(ParseAddress, EveryFormInAnyLetterCase) {
       {"QD8", {Area::Output, 0, 8, 0, 4}},                {"V0.2", {Area::DataBlock, 1, 0, 2, 0}},
       {"VB10", {Area::DataBlock, 1, 10, 0, 1}},           {"vw20", {Area::DataBlock, 1, 20, 0, 2}},
       {"VD30", {Area::DataBlock, 1, 30, 0, 4}},
+      // TIA Portal's forms, the peripheral area, counters and timers
+      {"%DB10.DBD4", {Area::DataBlock, 10, 4, 0, 4}},     {"%MW20", {Area::Marker, 0, 20, 0, 2}},
+      {"%I0.3", {Area::Input, 0, 0, 3, 0}},               {"%iw64", {Area::Input, 0, 64, 0, 2}},
+      {"PIW256", {Area::Peripheral, 0, 256, 0, 2}},       {"PEW256", {Area::Peripheral, 0, 256, 0, 2}},
+      {"pib3", {Area::Peripheral, 0, 3, 0, 1}},           {"PID8", {Area::Peripheral, 0, 8, 0, 4}},
+      {"PQW272", {Area::Peripheral, 0, 272, 0, 2}},       {"PAD8", {Area::Peripheral, 0, 8, 0, 4}},
+      {"%PQB0", {Area::Peripheral, 0, 0, 0, 1}},          {"PAB0", {Area::Peripheral, 0, 0, 0, 1}},
+      {"C3", {Area::Counter, 0, 3, 0, 2}},                {"z3", {Area::Counter, 0, 3, 0, 2}},
+      {"T5", {Area::Timer, 0, 5, 0, 2}},                  {"%T65535", {Area::Timer, 0, 65535, 0, 2}},
   };
   for (const auto& c : cases) {
     const auto address = parseAddress(c.text);
@@ -33,7 +42,8 @@ TEST(ParseAddress, OtherTextsAreNoAddress) {
   for (const std::string_view text :
        {"", "DB0.DBB0", "DB65536.DBB0", "DB10.DBB65536", "DB10.DBX0.8", "DB10.DBX0", "DB10.DBB0.1", "DB10.DBQ0",
         "DB10DBB0", "DB10.DBW", "M10", "M10.", "MB", "MB1.2", "I", "X0.0", "DB10.DBW-1", "MW 20", " MW20", "MW20x",
-        "DB10.DBW00000002", "T5", "C3"})
+        "DB10.DBW00000002", "%%MW20", "% MW20", "MW20%", "PI0.1", "PIW", "PIX0", "P0", "C", "T65536", "C3.1",
+        "TW3", "\"Tank\".Level"})
     EXPECT_FALSE(parseAddress(text)) << text;
 }
 
@@ -90,6 +100,50 @@ TEST(ReadValueLine, FieldsTrimmedAndUnitsAndLimits) {
   EXPECT_EQ(readValueLine(1, "N; MW20; INT; ; +-5", 99).Problem, "MIN ERROR +-5 is no number");
 }
 
+TEST(ReadValueLine, WideTypesCountersTimersAndScale) {
+  const struct {
+    std::string_view text;
+    TypeSpec type;
+    uint16_t size;
+    UnitKind unit;
+  } cases[] = {
+      {"Batch end; DB20.DBB0; DT", {S7Type::DateAndTime, 0}, 8, UnitKind::Seconds},
+      {"N; %DB20.DBB8; dtl", {S7Type::Dtl, 0}, 12, UnitKind::Seconds},
+      {"N; MB40; DATE", {S7Type::Date, 0}, 2, UnitKind::Seconds},
+      {"N; DB20.DBB0; S5TIME", {S7Type::S5Time, 0}, 2, UnitKind::Milliseconds},
+      {"N; DB20.DBB0; TOD", {S7Type::TimeOfDay, 0}, 4, UnitKind::Milliseconds},
+      {"N; DB20.DBB0; STRING[20]", {S7Type::String, 20}, 22, UnitKind::None},
+      {"N; DB20.DBB0; WSTRING[254]", {S7Type::WString, 254}, 512, UnitKind::None},
+      {"N; DB20.DBB0; ULINT; Count", {S7Type::ULInt, 0}, 8, UnitKind::Count},
+      {"N; Z4; COUNTER", {S7Type::Counter, 0}, 2, UnitKind::None},
+      {"N; T2; TIMER", {S7Type::Timer, 0}, 2, UnitKind::Milliseconds},
+      {"N; PIB0; CHAR", {S7Type::Char, 0}, 1, UnitKind::None},
+  };
+  for (const auto& c : cases) {
+    const ValueLine line = readValueLine(1, c.text, 99);
+    ASSERT_TRUE(line.Value) << c.text << ": " << line.Problem;
+    ASSERT_TRUE(line.Value->Wide) << c.text;
+    EXPECT_EQ(*line.Value->Wide, c.type) << c.text;
+    EXPECT_EQ(line.Value->Address.Size, c.size) << c.text;
+    EXPECT_EQ(line.Value->Unit.Kind, c.unit) << c.text;
+  }
+  EXPECT_FALSE(readValueLine(1, "N; MW20; INT", 99).Value->Wide) << "the types up to the double word stay as they are";
+
+  // SCALE maps the raw number; a decimal comma is a point in it and in the limits.
+  const ValueLine level = readValueLine(1, "Level; %PIW256; INT; Percent; 5; 10,5; 90; 95; 0:27648=0:100", 99);
+  ASSERT_TRUE(level.Value) << level.Problem;
+  ASSERT_TRUE(level.Value->Scale);
+  EXPECT_EQ(level.Value->Scale->of(0), 0.0);
+  EXPECT_EQ(level.Value->Scale->of(13824), 50.0);
+  EXPECT_EQ(level.Value->Scale->of(27648), 100.0);
+  EXPECT_EQ(level.Value->Limits.MinWarning, 10.5);
+  const ValueLine comma = readValueLine(1, "N; MW2; INT; ; ; ; ; ; 4000:20000 = -20,5:60", 99);
+  ASSERT_TRUE(comma.Value) << comma.Problem;
+  EXPECT_EQ(comma.Value->Scale->of(4000), -20.5);
+  EXPECT_EQ(comma.Value->Scale->of(20000), 60.0);
+  EXPECT_TRUE(readValueLine(1, "N; MW2; INT; ; 1; 1; 1; 1", 99).Value) << "equal limits rise";
+}
+
 TEST(ReadValueLine, WhatIsWrongNamesTheField) {
   const std::pair<std::string_view, std::string> cases[] = {
       {"", "NAME is missing"},
@@ -105,8 +159,26 @@ TEST(ReadValueLine, WhatIsWrongNamesTheField) {
       {"N; MW2; INT; lookup:", "UNIT lookup: names no lookup"},
       {"N; MW2; INT; ; abc", "MIN ERROR abc is no number"},
       {"N; MW2; INT; ; ; ; nan", "MAX WARNING nan is no number"},
-      {"N; MW2; INT; ; ; ; ; 1,5", "MAX ERROR 1,5 is no number"},
-      {"N; MW2; INT; a; 1; 2; 3; 4; 5", "the line has 9 fields; it takes at most 8"},
+      {"N; MW2; INT; ; ; ; ; 1,5,0", "MAX ERROR 1,5,0 is no number"},
+      {"N; MW2; INT; a; 1; 2; 3; 4; 0:1=0:1; 5", "the line has 10 fields; it takes at most 9"},
+      {"N; \"Tank\".Level; REAL", "ADDRESS \"Tank\".Level is a symbolic name: an optimized block cannot be read by "
+                                  "address; give the value an absolute address in a block without optimized access"},
+      {"N; DB10.DBW20; DT", "TYPE DT needs a byte address (B), not DB10.DBW20"},
+      {"N; C3; STRING[8]", "TYPE STRING[8] needs a byte address (B), not C3"},
+      {"N; DB10.DBB2; COUNTER", "TYPE COUNTER needs a counter (C or Z), not DB10.DBB2"},
+      {"N; C3; TIMER", "TYPE TIMER needs a timer (T), not C3"},
+      {"N; T3; INT", "TYPE INT needs a word address (W), not T3"},
+      {"N; DB10.DBB0; STRING[255]", "TYPE STRING[255]: the length of a STRING is 1 to 254 characters"},
+      {"N; DB10.DBB65530; LREAL", "TYPE LREAL at DB10.DBB65530 ends past byte 65535"},
+      {"N; MW2; INT; ; 10; 5", "MIN WARNING 5 is below MIN ERROR 10: the limits must rise (MIN ERROR, MIN WARNING, "
+                               "MAX WARNING, MAX ERROR)"},
+      {"N; MW2; INT; ; 10; ; ; 5", "MAX ERROR 5 is below MIN ERROR 10: the limits must rise (MIN ERROR, MIN WARNING, "
+                                   "MAX WARNING, MAX ERROR)"},
+      {"N; MW2; INT; ; ; ; ; ; 0:27648", "SCALE 0:27648 is not RAWLOW:RAWHIGH=LOW:HIGH with RAWLOW not RAWHIGH"},
+      {"N; MW2; INT; ; ; ; ; ; 5:5=0:100", "SCALE 5:5=0:100 is not RAWLOW:RAWHIGH=LOW:HIGH with RAWLOW not RAWHIGH"},
+      {"N; MW2; INT; ; ; ; ; ; a:1=0:1", "SCALE a:1=0:1 is not RAWLOW:RAWHIGH=LOW:HIGH with RAWLOW not RAWHIGH"},
+      {"N; M0.1; BOOL; ; ; ; ; ; 0:1=0:100", "SCALE is for numbers, not TYPE BOOL"},
+      {"N; DB10.DBB0; DT; ; ; ; ; ; 0:1=0:100", "SCALE is for numbers, not TYPE DT"},
   };
   for (const auto& [text, problem] : cases) {
     const ValueLine line = readValueLine(7, text, 99);

@@ -19,7 +19,8 @@
 //              .100 silent peer and ICMP, .101 plcsim in STOP, .102 plcsim granting a PDU of 240,
 //              .103-.104 the Nagios consumer test's PLCs in RUN and STOP, .105 plcsim in STOP
 //              for the plugin tests, .106 plcsim on another port, .107 a silent peer for the
-//              profile's time-out, .110-.111 status faults, .112 a values fault
+//              profile's time-out, .108 plcsim granting a PDU of 240 for the wide values,
+//              .110-.111 status faults, .112 a values fault
 //   .250       no PLC: nothing listens there
 // The scripts keep to 127.0.0.*, outside every block:
 //   127.0.0.1  scripts/demo          127.0.0.8  bench/run
