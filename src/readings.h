@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace velkast {
@@ -104,6 +105,9 @@ struct FailedRead {
   std::string Text;
   bool ConfigurationFault = false;
 };
+
+// The step of the connection's request: a failed read of it says the PLC was not reached.
+inline constexpr std::string_view kConnectionStep = "Unit Connection";
 
 using Reading = std::variant<Channel, FailedRead>;
 

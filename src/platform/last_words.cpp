@@ -14,7 +14,7 @@ namespace {
 
 // The words are a record or a short document around one of the run's fixed
 // error texts; this holds them with room to spare.
-constexpr std::size_t kWordsCapacity = 512;
+constexpr std::size_t kWordsCapacity = kMostLastWordsBytes;
 // A library call's name as the words show it.
 constexpr std::size_t kCallCapacity = 64;
 

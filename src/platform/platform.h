@@ -166,8 +166,12 @@ struct LastWordsText {
   int UndeliveredExitCode = 1;    // when it did not
 };
 
+// The most bytes a text of the last words keeps: room for the longest
+// document a dialect ends with, around a profile's longest description.
+inline constexpr std::size_t kMostLastWordsBytes = 1536;
+
 // Sets the words for `ending`, to `output`. The first kCallPlaceholder of
-// each text stands for the cause's name. Texts longer than 512 bytes are cut
+// each text stands for the cause's name. Texts longer than kMostLastWordsBytes are cut
 // (the run's words are far shorter).
 void setLastWords(Ending ending, FileHandle output, const LastWordsText& words);
 

@@ -72,6 +72,11 @@ class DialectWriter {
   // dialect that has one; the command line's ranges, for one that takes them.
   virtual void setTitle(std::string) {}
   virtual void setThresholds(std::vector<Threshold>) {}
+  // The PLC's address as the profile gives it, for a dialect that shows it.
+  virtual void setAddress(std::string) {}
+  // Whether the run's reasons may go to standard error: not where the
+  // monitor takes standard error as part of the value.
+  virtual bool speaksOnStandardError() const { return true; }
 };
 
 }  // namespace velkast

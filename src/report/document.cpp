@@ -31,6 +31,11 @@ void Document::setThresholds(std::vector<Threshold> thresholds) {
   armLastWords();
 }
 
+void Document::setAddress(std::string address) {
+  writer_->setAddress(std::move(address));
+  armLastWords();
+}
+
 void Document::armLastWords() const {
   for (const auto& [ending, text] : lastWords_) {
     const LastWords words = writer_->lastWords(text);

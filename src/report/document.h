@@ -38,6 +38,8 @@ class Document {
   // profile's description); for one that takes them, the command line's ranges.
   void setTitle(std::string title);
   void setThresholds(std::vector<Threshold> thresholds);
+  // The PLC's address, for a dialect that shows it.
+  void setAddress(std::string address);
 
   platform::DocumentPhase phase() const { return phase_; }
   // Whether a record could not be written.
@@ -52,6 +54,8 @@ class Document {
   int exitCode() const { return writer_->exitCode(failed_); }
   // Whether the run waits a second after a document that ran its course.
   bool waitsAfterDocument() const { return writer_->waitsAfterDocument(); }
+  // Whether the run's reasons may go to standard error (DialectWriter::speaksOnStandardError).
+  bool speaksOnStandardError() const { return writer_->speaksOnStandardError(); }
 
   // A complete error document of its own; the run ends after it. A dialect
   // that shows it gives `reason` too (the others leave it to standard error).

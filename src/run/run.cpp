@@ -86,9 +86,11 @@ void traceStart(Run& run) {
   run.Trace.trace("SPS Starting Connection...");
 }
 
-// A failure's reason, for a person at a console.
-void tellReason(const Failure& failure) {
-  if (!failure.Reason.empty()) platform::writeStandardError("velkast: " + failure.Reason + "\n");
+// A failure's reason, for a person at a console, in a dialect whose monitor
+// does not take standard error for the value.
+void tellReason(const Run& run, const Failure& failure) {
+  if (!failure.Reason.empty() && run.Document.speaksOnStandardError())
+    platform::writeStandardError("velkast: " + failure.Reason + "\n");
 }
 
 // The fatal end of a run whose header is written: the error record that ends
@@ -116,7 +118,7 @@ void abortRun(Run& run, std::string_view text) {
 // dialect), the fatal record that closes the open document (abortRun), or,
 // once the document is complete, a trace line alone.
 RunEnd endWith(Run& run, const Failure& failure) {
-  tellReason(failure);
+  tellReason(run, failure);
   switch (run.Document.phase()) {
     case platform::DocumentPhase::NotStarted:
       run.Trace.trace(traceLine(failure.Text));
@@ -220,6 +222,7 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
                       [&run](std::string_view name) { return run.Document.channelIdentity(name); });
   // A dialect that sums the run up in one line begins it with the PLC's description (else its address).
   run.Document.setTitle(state.Profile.Description.empty() ? state.Profile.Address : state.Profile.Description);
+  run.Document.setAddress(state.Profile.Address);
   if (hasSwitch(state.ArgumentLine, kTraceSwitch)) {
     if (const Result<void> opened = run.Trace.open(state.HomeDirectory); !opened)
       return endTraceFailed(run, opened.failure());
@@ -238,7 +241,7 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
 // Makes the last wait of the run's end and gives the exit code: 1 when
 // standard output could not take the document, else 0.
 int finish(const Run& run, RunEnd end) {
-  if (run.Trace.failed()) platform::writeStandardError("velkast: the trace file could not be written\n");
+  if (run.Trace.failed() && run.Document.speaksOnStandardError()) platform::writeStandardError("velkast: the trace file could not be written\n");
   const bool traced = hasSwitch(run.State.ArgumentLine, kTraceSwitch);
   // An untraced run ends a second after its document, as monitors that start
   // it have long been used to; a traced one is looked at by a person, who
