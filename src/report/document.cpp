@@ -13,6 +13,11 @@ void Document::setDialect(Dialect dialect) {
   armLastWords();
 }
 
+void Document::setOutput(platform::FileHandle output) {
+  output_ = output;
+  armLastWords();
+}
+
 void Document::setLastWords(platform::Ending ending, std::string text) {
   for (auto& [set, words] : lastWords_)
     if (set == ending) words = text;

@@ -30,6 +30,9 @@ class Document {
   // The dialect of all that follows; set before anything is written. The
   // last words follow it.
   void setDialect(Dialect dialect);
+  // Where the document goes from now on, in place of the output it was made
+  // with; set before anything is written. The last words follow it.
+  void setOutput(platform::FileHandle output);
   // The words the process ends with for `ending` (their error text in the
   // dialect's record, and the trace line "SPS " + text), kept in step with
   // the dialect, the title and the ranges from now on.

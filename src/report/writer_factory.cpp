@@ -17,7 +17,7 @@ DialectForm formOf(Dialect dialect) {
     case Dialect::ConText: return {makeConTextWriter, CommandLine::Switches};
     case Dialect::Nagios: return {makePluginWriter, CommandLine::Options};
     case Dialect::Zabbix: return {makeZabbixWriter, CommandLine::Options};
-    case Dialect::Prometheus: return {makePrometheusWriter, CommandLine::Options};
+    case Dialect::Prometheus: return {makePrometheusWriter, CommandLine::Options, true};
   }
   return {makePrtgWriter, CommandLine::Switches};  // no other value exists
 }

@@ -61,6 +61,7 @@ struct Run {
   velkast::Document Document;
   TraceLog Trace;
   TS7Client Client;
+  bool Textfile = false;  // the document goes to a pending file (--textfile), published at the end
 };
 
 // The words the process ends with, in the run's dialect, should a fault, the
@@ -208,6 +209,14 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
     return RunEnd::Early;
   }
   run.Document.setThresholds(std::move(start.Thresholds));
+  if (start.Textfile) {
+    // What cannot go to the file goes to standard output, with the reason.
+    const Result<platform::FileHandle> file = platform::createPendingFile(*start.Textfile);
+    if (!file) return endWith(run, Failure{"Error: the textfile " + *start.Textfile + " cannot be written",
+                                           file.failure().Reason});
+    run.Document.setOutput(*file);
+    run.Textfile = true;
+  }
   const std::vector<std::string>& arguments = start.Arguments;
   const Result<Profile> profile = readProfile(state.HomeDirectory, arguments.empty() ? std::string() : arguments.front());
   if (!profile) return endWith(run, profile.failure());
@@ -239,8 +248,15 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
 }
 
 // Makes the last wait of the run's end and gives the exit code: 1 when
-// standard output could not take the document, else 0.
+// standard output could not take the document, or its textfile could not be
+// put in place, else the dialect's.
 int finish(const Run& run, RunEnd end) {
+  if (run.Textfile) {
+    if (const Result<void> published = platform::publishPendingFile(!run.Document.failed()); !published) {
+      platform::writeStandardError("velkast: the textfile cannot be put in place: " + published.failure().Reason + "\n");
+      return 1;
+    }
+  }
   if (run.Trace.failed() && run.Document.speaksOnStandardError()) platform::writeStandardError("velkast: the trace file could not be written\n");
   const bool traced = hasSwitch(run.State.ArgumentLine, kTraceSwitch);
   // An untraced run ends a second after its document, as monitors that start

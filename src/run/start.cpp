@@ -1,5 +1,6 @@
 #include "run/start.h"
 
+#include "platform/platform.h"
 #include "report/writer_factory.h"
 #include "run/installation.h"
 #include "run/plugin_arguments.h"
@@ -29,6 +30,11 @@ std::optional<Start> startWithOptions(const std::vector<std::string>& arguments,
     start.Arguments = plugin->Positional;
     start.ArgumentLine = argumentLine(plugin->Positional);
     start.Thresholds = plugin->Thresholds;
+    if (plugin->Textfile && !formOf(start.Dialect).WritesTextfile)
+      start.Failed = Failure{"--textfile is for a dialect that writes a textfile, and this one writes to standard output",
+                             pluginUsage()};
+    else if (plugin->Textfile)
+      start.Textfile = textfilePath(*plugin->Textfile, plugin->Positional.empty() ? "" : plugin->Positional.front());
   }
   return start;
 }
@@ -55,6 +61,20 @@ Start startRun(const std::vector<std::string>& arguments, const std::string& sta
   start.Dialect = installation->Dialect;
   start.HomeDirectory = installation->HomeDirectory;
   return start;
+}
+
+std::string textfilePath(const std::string& folder, const std::string& profile) {
+  std::string_view name = profile;
+  if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  std::string file = "velkast_";
+  for (const char c : name) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                      c == '-' || c == '.';
+    file += kept ? c : '_';
+  }
+  const bool ended = !folder.empty() && (folder.back() == '/' || folder.back() == platform::pathSeparator());
+  return folder + (ended ? "" : std::string(1, platform::pathSeparator())) + file + ".prom";
 }
 
 std::string argumentLine(const std::vector<std::string>& arguments) {

@@ -21,6 +21,7 @@ struct Start {
   std::vector<std::string> Arguments;  // the profile and the switches, in their order
   std::string ArgumentLine;            // the first five of them, as the switches and the trace read them
   std::vector<Threshold> Thresholds;   // the command line's ranges, for a dialect that takes them
+  std::optional<std::string> Textfile; // the file the output goes to in place of standard output (--textfile)
   std::optional<std::string> Help;     // a usage or version asked for: the whole document
   std::optional<Failure> Failed;       // what stopped the start, to be written in `Dialect`
 };
@@ -32,6 +33,12 @@ struct Start {
 // one through `pathFile` (findInstallation), with the arguments as they are.
 Start startRun(const std::vector<std::string>& arguments, const std::string& startDirectory,
                const std::string& programDirectory, const std::string& pathFile);
+
+// The file that `--textfile folder` names for the profile `profile`:
+// folder/velkast_NAME.prom, NAME the profile's file name without its folder
+// and extension, each character but ASCII letters, digits, "_", "-" and "."
+// made "_" (so the name stays in the folder, whatever the argument holds).
+std::string textfilePath(const std::string& folder, const std::string& profile);
 
 // The first five arguments, each non-empty one added after a blank and the
 // whole line trimmed at every step.
