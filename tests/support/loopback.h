@@ -17,7 +17,10 @@
 //   .100-.119  peers of the program tests that need one of their own:
 //              .100 silent peer and ICMP, .101 plcsim in STOP, .102 plcsim granting a PDU of 240,
 //              .103-.104 the Nagios consumer test's PLCs in RUN and STOP, .105 plcsim in STOP
-//              for the plugin tests, .110-.111 status faults, .112 a values fault
+//              for the plugin tests, .110-.111 status faults, .112 a values fault,
+//              .115 plcsim in STOP for the data dialects' tests, .116-.117 the Zabbix
+//              consumer test's PLCs in RUN (and its agent) and STOP, .118 the Prometheus
+//              consumer test's PLC, node_exporter and Prometheus
 //   .250       no PLC: nothing listens there
 // The scripts keep to 127.0.0.*, outside every block:
 //   127.0.0.1  scripts/demo          127.0.0.8  bench/run
