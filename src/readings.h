@@ -104,6 +104,7 @@ struct FailedRead {
   std::string Step;
   std::string Text;
   bool ConfigurationFault = false;
+  bool Unreached = false;  // the PLC could not be connected to
 };
 
 // The step of the connection's request: a failed read of it says the PLC was not reached.

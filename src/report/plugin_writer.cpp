@@ -185,6 +185,7 @@ PluginWriter::Judged PluginWriter::judge(const Channel& channel, const Ranges& r
 }
 
 std::string PluginWriter::failedRead(const FailedRead& failed) {
+  unreached_ = unreached_ || failed.Unreached;
   const std::string text = pluginText(failed.Step + ": " + failed.Text);
   judged_.push_back({failed.ConfigurationFault ? PluginState::Unknown : PluginState::Critical, text});
   lines_.push_back(text);
@@ -268,7 +269,9 @@ std::string assembled(std::string output, const std::vector<std::string>& more) 
 }  // namespace
 
 std::string PluginWriter::output(PluginState state, std::string_view summary, std::vector<std::string> lines) const {
-  std::string first = "S7 " + std::string(stateName(state)) + " - " + (title_.empty() ? "" : pluginText(title_) + ": ");
+  std::string title = pluginText(title_);
+  if (unreached_ && !target_.empty()) title += (title.empty() ? "" : " ") + ("(" + pluginText(target_) + ")");
+  std::string first = "S7 " + std::string(stateName(state)) + " - " + (title.empty() ? "" : title + ": ");
   first += summary;
   // The performance data, the first whole, as far as the first line leaves
   // room for the notes after it.

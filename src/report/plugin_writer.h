@@ -64,6 +64,8 @@ class PluginWriter final : public DialectWriter {
 
   // The words the first line begins its summary with: the profile's description.
   void setTitle(std::string title) override { title_ = std::move(title); }
+  // The PLC the run tries: the first line names it when the PLC could not be reached.
+  void setTarget(std::string target) override { target_ = std::move(target); }
   // The command line's ranges, by channel name; they go before a value line's limits.
   void setThresholds(std::vector<Threshold> thresholds) override { thresholds_ = std::move(thresholds); }
 
@@ -89,6 +91,8 @@ class PluginWriter final : public DialectWriter {
   std::string unknown(std::string_view text, std::string_view more = {}) const;
 
   std::string title_;
+  std::string target_;
+  bool unreached_ = false;             // a read that found the PLC unreachable was taken
   std::vector<Threshold> thresholds_;
   std::vector<std::string> perfData_;  // one entry a channel
   std::vector<std::string> lines_;     // the long output

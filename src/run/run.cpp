@@ -50,6 +50,7 @@ struct RunState {
   std::string StartDirectory;  // the working directory at start
   std::string ArgumentLine;    // the first five arguments (of a plugin's command line: of its positional ones)
   std::string HomeDirectory;   // by the start step
+  velkast::Start Begun;        // by the start step: the switches asked, the words that ask for none
   velkast::Profile Profile;    // by the profile reader
 };
 
@@ -68,11 +69,14 @@ struct Run {
 // deadline or the monitor end it outside the run's steps; the document keeps
 // them in step with its dialect from then on.
 void setLastWords(Run& run) {
-  run.Document.setLastWords(platform::Ending::Fault, std::string(kFaultText));
-  run.Document.setLastWords(platform::Ending::Deadline, std::string(kDeadlineText));
-  run.Document.setLastWords(platform::Ending::LibraryFault, kLibraryAbortText);
-  run.Document.setLastWords(platform::Ending::Terminated, kTerminatedText);
+  run.Document.setLastWords({{platform::Ending::Fault, std::string(kFaultText)},
+                             {platform::Ending::Deadline, std::string(kDeadlineText)},
+                             {platform::Ending::LibraryFault, kLibraryAbortText},
+                             {platform::Ending::Terminated, kTerminatedText}});
 }
+
+// Whether the run writes a trace: the trace switch, or a file the command line names.
+bool traced(const RunState& state) { return asks(state.Begun, kTraceSwitch) || state.Begun.TraceFile.has_value(); }
 
 // The trace line of a failure's text.
 std::string traceLine(std::string_view text) { return "SPS " + std::string(text); }
@@ -153,6 +157,20 @@ Result<void> startClient(Run& run, const RunSetting& setting) {
 // The record of a run whose arguments hold none of the groups' switches.
 std::string noMeasurementText() { return "no measurement asked for: " + groupSwitches(", "); }
 
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+// What a record says of the words that ask for no switch, after `before`;
+// nothing when there are none.
+std::string unknownText(const std::vector<std::string>& words, std::string_view before) {
+  if (words.empty()) return {};
+  return std::string(before) + "unknown switch" + (words.size() == 1 ? " " : "es ") + joined(words) +
+         " (switches: " + groupSwitches(", ") + ", " + std::string(kTraceSwitch) + ")";
+}
+
 // The connection, the clock and the measurement groups, up to the disconnect.
 // Fails only when the library faults.
 Result<void> pollPlc(Run& run) {
@@ -177,7 +195,7 @@ Result<void> pollPlc(Run& run) {
   bool failedSoFar = false;
   bool asked = false;
   for (const Group& group : kGroups) {
-    if (!hasSwitch(run.State.ArgumentLine, group.Switch)) continue;
+    if (!asks(run.State.Begun, group.Switch)) continue;
     asked = true;
     const Session session{run.Client, run.Trace, toDocument, *connection, profile, run.Document.channelRoom(),
                           run.Document.mostChannels()};
@@ -187,11 +205,20 @@ Result<void> pollPlc(Run& run) {
     if (!failedSoFar)
       run.Document.writeSummary("(SPS) " + profile.Description + std::string(group.Summary) + result->Detail);
   }
-  if (!asked) {
-    // A monitor would show an empty document as a healthy sensor.
-    const FailedRead none{"Error", noMeasurementText(), true};
-    run.Trace.trace(traceLine(none.Step + ": " + none.Text));
-    run.Document.writeReading(none);
+  // Every word of the arguments is accounted for: a monitor would show an
+  // empty document, or one without the group a misspelt switch asked for, as
+  // a healthy sensor.
+  std::vector<FailedRead> unasked;
+  const Start& begun = run.State.Begun;
+  if (!asked)
+    unasked.push_back({"Error", noMeasurementText() + unknownText(begun.Unknown, "; "), true});
+  else
+    for (const std::string& word : begun.Unknown) unasked.push_back({"Error", unknownText({word}, ""), true});
+  if (!begun.Unread.empty())
+    unasked.push_back({"Error", "only the first five arguments are read: " + joined(begun.Unread), true});
+  for (const FailedRead& record : unasked) {
+    run.Trace.trace(traceLine(record.Step + ": " + record.Text));
+    run.Document.writeReading(record);
   }
   return disconnectPlc(run.Client);
 }
@@ -200,15 +227,15 @@ Result<void> pollPlc(Run& run) {
 RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetting& setting) {
   RunState& state = run.State;
   Start start = startRun(given, state.StartDirectory, setting.ProgramFolder, setting.PathFile);
-  run.Document.setDialect(start.Dialect);
+  run.Document.setDialect(start.Dialect, std::move(start.Thresholds));
   state.HomeDirectory = start.HomeDirectory;
   state.ArgumentLine = start.ArgumentLine;
+  state.Begun = start;
   if (start.Failed) return endWith(run, *start.Failed);
   if (start.Help) {
     run.Document.writeHelp(*start.Help);
     return RunEnd::Early;
   }
-  run.Document.setThresholds(std::move(start.Thresholds));
   if (start.Textfile) {
     // What cannot go to the file goes to standard output, with the reason.
     const Result<platform::FileHandle> file = platform::createPendingFile(*start.Textfile);
@@ -224,17 +251,19 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
   // A value line's channel must be no other channel of the run, as the dialect shows them.
   std::vector<GroupChannel> groupChannels;
   for (const Group& group : kGroups) {
-    if (!hasSwitch(state.ArgumentLine, group.Switch)) continue;
+    if (!asks(state.Begun, group.Switch)) continue;
     for (const std::string_view name : group.Channels) groupChannels.push_back({name, group.Switch});
   }
   refuseRepeatedNames(state.Profile.Values, groupChannels,
                       [&run](std::string_view name) { return run.Document.channelIdentity(name); });
   // A dialect that sums the run up in one line begins it with the PLC's description (else its address).
-  run.Document.setTitle(state.Profile.Description.empty() ? state.Profile.Address : state.Profile.Description);
+  run.Document.setTitle(state.Profile.Description.empty() ? state.Profile.Address : state.Profile.Description,
+                        connectionTarget(state.Profile));
   run.Document.setAddress(state.Profile.Address);
-  if (hasSwitch(state.ArgumentLine, kTraceSwitch)) {
-    if (const Result<void> opened = run.Trace.open(state.HomeDirectory); !opened)
-      return endTraceFailed(run, opened.failure());
+  if (traced(state)) {
+    const Result<void> opened = state.Begun.TraceFile ? run.Trace.openFile(*state.Begun.TraceFile)
+                                                      : run.Trace.open(state.HomeDirectory);
+    if (!opened) return endTraceFailed(run, opened.failure());
   }
   traceStart(run);
   if (const Result<void> started = startClient(run, setting); !started) return endWith(run, started.failure());
@@ -257,8 +286,9 @@ int finish(const Run& run, RunEnd end) {
       return 1;
     }
   }
-  if (run.Trace.failed() && run.Document.speaksOnStandardError()) platform::writeStandardError("velkast: the trace file could not be written\n");
-  const bool traced = hasSwitch(run.State.ArgumentLine, kTraceSwitch);
+  if (run.Trace.failed() && run.Document.speaksOnStandardError())
+    platform::writeStandardError("velkast: the trace file could not be written\n");
+  const bool traced = velkast::traced(run.State);
   // An untraced run ends a second after its document, as monitors that start
   // it have long been used to; a traced one is looked at by a person, who
   // need not wait, and a plugin's monitor waits for no one.
