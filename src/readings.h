@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace velkast {
@@ -114,6 +115,9 @@ struct FailedRead {
   bool ConfigurationFault = false;
   bool Unreached = false;  // the PLC could not be connected to
 };
+
+// The step of the connection's request: a failed read of it says the PLC was not reached.
+inline constexpr std::string_view kConnectionStep = "Unit Connection";
 
 using Reading = std::variant<Channel, FailedRead>;
 

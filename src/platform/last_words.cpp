@@ -14,7 +14,7 @@ namespace {
 
 // The words are a record or a short document around one of the run's fixed
 // error texts; this holds them with room to spare.
-constexpr std::size_t kWordsCapacity = 512;
+constexpr std::size_t kWordsCapacity = kMostLastWordsBytes;
 // A library call's name as the words show it.
 constexpr std::size_t kCallCapacity = 64;
 
@@ -124,6 +124,15 @@ bool writeDocument(FileHandle file, std::string_view bytes, DocumentPhase after,
   return written == detail::Written::All;
 }
 
+Result<void> publishPendingFile(bool written) {
+  detail::lockOutput();
+  std::string error;
+  const bool published = detail::publishPending(written, &error);
+  detail::unlockOutput();
+  if (!published) return Failure{{}, error};
+  return {};
+}
+
 void setLastWordsTrace(FileHandle trace) {
   if (trace != kNoFile) detail::prepareLocalTime();
   detail::lockOutput();
@@ -167,6 +176,8 @@ void speakLastWords(Ending ending, const char* call) {
     const std::size_t size = withCall(*document, call, bytes);
     delivered = words.Output != kNoFile && writeWithin(words.Output, bytes, size, kLastWordsMilliseconds) && delivered;
   }
+  // A file that the run writes in place of standard output is put in place with its words.
+  if (!publishPending(delivered, nullptr)) delivered = false;
   // A complete document keeps the code it ended with: the words add nothing to it.
   const int exitCode = phase == DocumentPhase::Complete ? state.CompleteExitCode.load() : words.ExitCode;
   endProcess(delivered ? exitCode : words.UndeliveredExitCode);

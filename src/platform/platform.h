@@ -85,6 +85,22 @@ bool writeFile(FileHandle file, std::string_view bytes);
 // Closes the file; false when the system reports a failure.
 bool closeFile(FileHandle file);
 
+// Creates the run's pending file: a new, empty file for writing beside
+// `path`, in its folder (`path` + "." + the process id + ".tmp"), never
+// through a link and never over a file that exists; `path` itself is not
+// touched until the file is published. Should the process end outside the
+// run's steps, its last words are written to the file and it is published
+// then. One pending file a process. Fails with the path and the system's
+// words as the reason; the text is the caller's to give.
+Result<FileHandle> createPendingFile(const std::string& path);
+
+// Closes the pending file and puts it in place of its path at once (a rename
+// within the folder): a reader of the path finds the file before or the one
+// written, never part of one. Not `written` whole: the pending file is
+// removed and the path left as it was. On failure the pending file is
+// removed, with the path and the system's words as the reason.
+Result<void> publishPendingFile(bool written);
+
 // Writes to standard error, as well as it can; given up, as writeFile is,
 // when the deadline passes while standard error does not take it.
 void writeStandardError(std::string_view text);
@@ -177,8 +193,12 @@ struct LastWordsText {
   int UndeliveredExitCode = 1;    // when it did not
 };
 
+// The most bytes a text of the last words keeps: room for the longest
+// document a dialect ends with, around a profile's longest description.
+inline constexpr std::size_t kMostLastWordsBytes = 1536;
+
 // Sets the words for `ending`, to `output`. The first kCallPlaceholder of
-// each text stands for the cause's name. Texts longer than 512 bytes are cut
+// each text stands for the cause's name. Texts longer than kMostLastWordsBytes are cut
 // (the run's words are far shorter).
 void setLastWords(Ending ending, FileHandle output, const LastWordsText& words);
 

@@ -66,6 +66,11 @@ void stopDeadline();
 // trace alone, since two writes at once would cut each other's records).
 bool takeOutput(Ending ending);
 
+// Closes the pending file (createPendingFile) and renames it to its path, or
+// removes it when that fails or it is not `written`; nothing without one. The system's words of a
+// failure in `error` when it is given. Safe in a signal handler without `error`.
+bool publishPending(bool written, std::string* error);
+
 // Given by last_words.cpp ---------------------------------------------------------
 
 // Writes the last words for `ending` (naming `call`, the library call in

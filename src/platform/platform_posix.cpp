@@ -127,6 +127,36 @@ Result<FileHandle> createExclusiveFile(const std::string& path) {
   return fd;
 }
 
+namespace {
+
+// The run's pending file. Process-wide by its nature, as the last words are:
+// they publish it from a signal handler.
+struct Pending {
+  int File = -1;
+  char TemporaryPath[4096] = {};
+  char Path[4096] = {};
+};
+
+Pending& pending() {
+  static Pending state;
+  return state;
+}
+
+}  // namespace
+
+Result<FileHandle> createPendingFile(const std::string& path) {
+  Pending& state = pending();
+  const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
+  if (state.File >= 0 || temporary.size() >= sizeof state.TemporaryPath)
+    return Failure{{}, path + ": no room for a pending file"};
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return Failure{{}, temporary + ": " + std::strerror(errno)};
+  std::memcpy(state.TemporaryPath, temporary.c_str(), temporary.size() + 1);
+  std::memcpy(state.Path, path.c_str(), path.size() + 1);
+  state.File = fd;
+  return fd;
+}
+
 bool closeFile(FileHandle file) { return ::close(static_cast<int>(file)) == 0; }
 
 void writeStandardError(std::string_view text) {
@@ -361,6 +391,17 @@ void startDeadline(int seconds) {
 }
 
 namespace detail {
+
+bool publishPending(bool written, std::string* error) {
+  Pending& state = pending();
+  if (state.File < 0) return true;
+  const bool closed = ::close(state.File) == 0;
+  state.File = -1;
+  if (closed && written && ::rename(state.TemporaryPath, state.Path) == 0) return true;
+  if (error) *error = std::string(state.Path) + ": " + (written ? std::strerror(errno) : "not written whole");
+  ::unlink(state.TemporaryPath);
+  return false;
+}
 
 void lockOutput() {
   writing = true;

@@ -64,6 +64,29 @@ TEST(Platform, ExclusiveFileInAMissingFolderFails) {
   EXPECT_FALSE(writeFile(kNoFile, "x")) << "a write to no file fails, and says so";
 }
 
+TEST(Platform, PendingFileTakesThePathsPlaceWhole) {
+  TempFolder folder;
+  const std::string path = folder.file("velkast_P.prom", "the last run's\n");
+  const Result<FileHandle> pending = createPendingFile(path);
+  ASSERT_TRUE(pending) << pending.failure().Reason;
+  ASSERT_FALSE(createPendingFile(path)) << "one pending file a process";
+  ASSERT_TRUE(writeFile(*pending, "this run's\n"));
+  EXPECT_EQ(contentOf(path), "the last run's\n") << "untouched until published";
+  ASSERT_TRUE(publishPendingFile(true));
+  EXPECT_EQ(contentOf(path), "this run's\n");
+  // One not written whole is dropped, and the path keeps what it had.
+  const Result<FileHandle> spoilt = createPendingFile(path);
+  ASSERT_TRUE(spoilt) << spoilt.failure().Reason;
+  ASSERT_TRUE(writeFile(*spoilt, "half"));
+  EXPECT_FALSE(publishPendingFile(false));
+  EXPECT_EQ(contentOf(path), "this run's\n");
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder.path)) files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"velkast_P.prom"}) << "no pending file left behind";
+  EXPECT_TRUE(publishPendingFile(true)) << "nothing pending: nothing to do";
+  EXPECT_FALSE(createPendingFile((folder.path / "no" / "velkast_P.prom").string())) << "a missing folder";
+}
+
 TEST(Platform, CurrentAndExecutableDirectory) {
   TempFolder folder;
   const fs::path before = fs::current_path();

@@ -162,6 +162,39 @@ Result<FileHandle> createExclusiveFile(const std::string& path) {
   return reinterpret_cast<FileHandle>(file);
 }
 
+namespace {
+
+// The run's pending file. Process-wide by its nature, as the last words are:
+// they publish it when the run ends outside its steps.
+struct Pending {
+  HANDLE File = INVALID_HANDLE_VALUE;
+  std::wstring TemporaryPath;
+  std::wstring Path;
+  std::string PathText;  // in UTF-8, for a failure's reason
+};
+
+Pending& pending() {
+  static Pending state;
+  return state;
+}
+
+}  // namespace
+
+Result<FileHandle> createPendingFile(const std::string& path) {
+  Pending& state = pending();
+  if (state.File != INVALID_HANDLE_VALUE) return Failure{{}, path + ": no room for a pending file"};
+  const std::string temporary = path + "." + std::to_string(::GetCurrentProcessId()) + ".tmp";
+  // CREATE_NEW: never over a file (or a link) that is there.
+  const HANDLE file = ::CreateFileW(wide(temporary).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Failure{{}, temporary + ": " + lastErrorText()};
+  state.TemporaryPath = wide(temporary);
+  state.Path = wide(path);
+  state.PathText = path;
+  state.File = file;
+  return reinterpret_cast<FileHandle>(file);
+}
+
 bool closeFile(FileHandle file) { return ::CloseHandle(reinterpret_cast<HANDLE>(file)) != 0; }
 
 void writeStandardError(std::string_view text) {
@@ -357,6 +390,20 @@ void startDeadline(int seconds) {
 }
 
 namespace detail {
+
+bool publishPending(bool written, std::string* error) {
+  Pending& state = pending();
+  if (state.File == INVALID_HANDLE_VALUE) return true;
+  // An open file cannot be renamed: closed first.
+  const bool closed = ::CloseHandle(state.File) != 0;
+  state.File = INVALID_HANDLE_VALUE;
+  if (closed && written && ::MoveFileExW(state.TemporaryPath.c_str(), state.Path.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  if (error) *error = state.PathText + ": " + (written ? lastErrorText() : "not written whole");
+  ::DeleteFileW(state.TemporaryPath.c_str());
+  return false;
+}
 
 void lockOutput() {
   outputLock().lock();

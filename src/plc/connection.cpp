@@ -158,7 +158,7 @@ Result<Connection> connectPlc(TS7Client& client, const Profile& profile, TraceSi
   }
   const Result<int32_t> result = logo ? connectByTsaps(client, profile, address, connection)
                                       : connectByRackAndSlot(client, profile, address, trace, connection);
-  Result<Verdict> verdict = checkResult(client, trace, result, "Unit Connection");
+  Result<Verdict> verdict = checkResult(client, trace, result, kConnectionStep);
   if (!verdict) return verdict.failure();
   if (verdict->Refused) {
     connection.Refused = std::move(verdict->Refused);

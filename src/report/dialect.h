@@ -8,8 +8,9 @@ namespace velkast {
 
 // The monitor's text dialect; chosen once, before anything is written.
 // Nagios is the dialect of the Monitoring Plugins, which Nagios, Icinga,
-// Checkmk and NSClient++ run.
-enum class Dialect { Prtg, Orion, ConText, Nagios };
+// Checkmk and NSClient++ run; Zabbix is agent 2's JSON, Prometheus the
+// textfile collector's exposition format.
+enum class Dialect { Prtg, Orion, ConText, Nagios, Zabbix, Prometheus };
 
 // The empty file by which a folder declares its dialect.
 struct DialectMarker {
@@ -23,6 +24,8 @@ inline constexpr DialectMarker kDialectMarkers[] = {
     {"Velkast.Orion", Dialect::Orion},
     {"Velkast.ConText", Dialect::ConText},
     {"Velkast.Nagios", Dialect::Nagios},
+    {"Velkast.Zabbix", Dialect::Zabbix},
+    {"Velkast.Prometheus", Dialect::Prometheus},
 };
 
 // The dialect of a run whose start folder declares none, and whose marker

@@ -75,6 +75,11 @@ class DialectWriter {
   // names it where the PLC could not be reached.
   virtual void setTarget(std::string) {}
   virtual void setThresholds(std::vector<Threshold>) {}
+  // The PLC's address as the profile gives it, for a dialect that shows it.
+  virtual void setAddress(std::string) {}
+  // Whether the run's reasons may go to standard error: not where the
+  // monitor takes standard error as part of the value.
+  virtual bool speaksOnStandardError() const { return true; }
 };
 
 }  // namespace velkast

@@ -12,6 +12,11 @@ void Document::setDialect(Dialect dialect, std::vector<Threshold> thresholds) {
   armLastWords();
 }
 
+void Document::setOutput(platform::FileHandle output) {
+  output_ = output;
+  armLastWords();
+}
+
 void Document::setLastWords(std::vector<std::pair<platform::Ending, std::string>> words) {
   lastWords_ = std::move(words);
   armLastWords();
@@ -20,6 +25,11 @@ void Document::setLastWords(std::vector<std::pair<platform::Ending, std::string>
 void Document::setTitle(std::string title, std::string target) {
   writer_->setTitle(std::move(title));
   writer_->setTarget(std::move(target));
+  armLastWords();
+}
+
+void Document::setAddress(std::string address) {
+  writer_->setAddress(std::move(address));
   armLastWords();
 }
 

@@ -30,6 +30,9 @@ class Document {
   // The dialect of all that follows, and for one that takes them the command
   // line's ranges; set before anything is written. The last words follow it.
   void setDialect(Dialect dialect, std::vector<Threshold> thresholds = {});
+  // Where the document goes from now on, in place of the output it was made
+  // with; set before anything is written. The last words follow it.
+  void setOutput(platform::FileHandle output);
   // The words the process ends with for each ending (their error text in the
   // dialect's record, and the trace line "SPS " + text), kept in step with
   // the dialect and the title from now on.
@@ -38,6 +41,8 @@ class Document {
   // profile's description), and the PLC the run tries, which it names when
   // the PLC could not be reached.
   void setTitle(std::string title, std::string target = {});
+  // The PLC's address, for a dialect that shows it.
+  void setAddress(std::string address);
 
   platform::DocumentPhase phase() const { return phase_; }
   // Whether a record could not be written.
@@ -52,6 +57,8 @@ class Document {
   int exitCode() const { return writer_->exitCode(failed_); }
   // Whether the run waits a second after a document that ran its course.
   bool waitsAfterDocument() const { return writer_->waitsAfterDocument(); }
+  // Whether the run's reasons may go to standard error (DialectWriter::speaksOnStandardError).
+  bool speaksOnStandardError() const { return writer_->speaksOnStandardError(); }
 
   // A complete error document of its own; the run ends after it. A dialect
   // that shows it gives `reason` too (the others leave it to standard error).

@@ -2,7 +2,9 @@
 
 #include "report/line_writer.h"
 #include "report/plugin_writer.h"
+#include "report/prometheus_writer.h"
 #include "report/prtg_writer.h"
+#include "report/zabbix_writer.h"
 
 namespace velkast {
 
@@ -14,6 +16,8 @@ DialectForm formOf(Dialect dialect) {
     case Dialect::Orion: return {makeOrionWriter, CommandLine::Switches};
     case Dialect::ConText: return {makeConTextWriter, CommandLine::Switches};
     case Dialect::Nagios: return {makePluginWriter, CommandLine::Options};
+    case Dialect::Zabbix: return {makeZabbixWriter, CommandLine::Options};
+    case Dialect::Prometheus: return {makePrometheusWriter, CommandLine::Options, true};
   }
   return {makePrtgWriter, CommandLine::Switches};  // no other value exists
 }

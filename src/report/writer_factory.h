@@ -19,6 +19,7 @@ enum class CommandLine {
 struct DialectForm {
   std::unique_ptr<DialectWriter> (*MakeWriter)();
   velkast::CommandLine CommandLine;
+  bool WritesTextfile = false;  // its output may go to a textfile collector's folder (--textfile) instead
 };
 
 // What `dialect` is. Every dialect has one.

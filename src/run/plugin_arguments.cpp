@@ -34,7 +34,7 @@ OptionValue optionValue(const std::vector<std::string>& arguments, std::size_t& 
 
 std::string pluginUsage() {
   const auto optional = [](std::string_view word) { return "[" + std::string(word) + "]"; };
-  return "Usage: velkast [--home DIR] [--trace FILE] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']... PROFILE " +
+  return "Usage: velkast [--home DIR] [--trace FILE] [--textfile DIR] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']... PROFILE " +
          groupSwitches(" ", +optional) + " " + optional(kTraceSwitch);
 }
 
@@ -47,6 +47,8 @@ std::string pluginHelp() {
          "  Profiler.Prf  write the trace Profiler.Trc in the installation folder\n"
          "  --home DIR    the installation folder, when it is not the program's own\n"
          "  --trace FILE  write the trace to FILE (for a monitor that may not write the installation folder)\n"
+         "  --textfile DIR  Prometheus: write the output to DIR/velkast_PROFILE.prom (PROFILE without\n"
+         "                its extension) for the textfile collector, in place of standard output\n"
          "  -w, --warning 'CHANNEL=RANGE'   -c, --critical 'CHANNEL=RANGE'\n"
          "                a channel's warning or critical range, e.g. --critical 'Connect Time=500';\n"
          "                ranges as the Monitoring Plugins write them: 10, 10:, ~:10, 10:20, @10:20\n"
@@ -111,6 +113,11 @@ Result<PluginArguments> parsePluginArguments(const std::vector<std::string>& arg
     if (const OptionValue trace = optionValue(arguments, i, "", "--trace"); trace.Matched) {
       if (!trace.Value || trace.Value->empty()) return usageFailure("--trace needs a file");
       parsed.Trace = *trace.Value;
+      continue;
+    }
+    if (const OptionValue folder = optionValue(arguments, i, "", "--textfile"); folder.Matched) {
+      if (!folder.Value || folder.Value->empty()) return usageFailure("--textfile needs a folder");
+      parsed.Textfile = *folder.Value;
       continue;
     }
     const OptionValue warning = optionValue(arguments, i, "-w", "--warning");

@@ -2,7 +2,7 @@
 // Icinga, Checkmk, NSClient++): the options of a plugin, then, as in every
 // dialect, the profile and the groups' switches.
 //
-//   velkast [--home DIR] [--trace FILE] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']...
+//   velkast [--home DIR] [--trace FILE] [--textfile DIR] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']...
 //           PROFILE [PduParams] [Connection] [PlcStatus] [PlcDiag] [PlcValues] [Profiler.Prf]
 //   velkast --help | --version
 #pragma once
@@ -21,6 +21,7 @@ struct PluginArguments {
   std::vector<std::string> Positional;  // the profile and the switches, in their order
   std::optional<std::string> Home;      // --home DIR: the installation, named outright
   std::optional<std::string> Trace;     // --trace FILE: trace to FILE (as Profiler.Prf does to the installation)
+  std::optional<std::string> Textfile;  // --textfile DIR: the folder the output goes to, for a dialect that writes one
   std::vector<Threshold> Thresholds;    // by channel, in the order first named
   bool Help = false;                    // --help (or -h) alone
   bool Version = false;                 // --version (or -V) alone

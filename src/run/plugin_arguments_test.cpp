@@ -70,5 +70,18 @@ TEST(ParsePluginArguments, HelpVersionAndMistakes) {
   }
 }
 
+TEST(ParsePluginArguments, TextfileFolder) {
+  const auto parsed = parsePluginArguments({"--textfile", "/var/lib/prometheus/node-exporter", "P.prf", "PlcStatus"});
+  ASSERT_TRUE(parsed) << parsed.failure().Text;
+  EXPECT_EQ(parsed->Textfile, "/var/lib/prometheus/node-exporter");
+  EXPECT_EQ(parsed->Positional, (std::vector<std::string>{"P.prf", "PlcStatus"}));
+  EXPECT_EQ(parsePluginArguments({"P.prf", "--textfile=out"})->Textfile, "out");
+  for (const auto& arguments : {std::vector<std::string>{"P.prf", "--textfile"}, {"--textfile=", "P.prf"}}) {
+    const auto missing = parsePluginArguments(arguments);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.failure().Text, "--textfile needs a folder");
+  }
+}
+
 }  // namespace
 }  // namespace velkast

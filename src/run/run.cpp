@@ -63,6 +63,7 @@ struct Run {
   velkast::Document Document;
   TraceLog Trace;
   TS7Client Client;
+  bool Textfile = false;  // the document goes to a pending file (--textfile), published at the end
 };
 
 // The words the process ends with, in the run's dialect, should a fault, the
@@ -91,9 +92,11 @@ void traceStart(Run& run) {
   run.Trace.trace("SPS Starting Connection...");
 }
 
-// A failure's reason, for a person at a console.
-void tellReason(const Failure& failure) {
-  if (!failure.Reason.empty()) platform::writeStandardError("velkast: " + failure.Reason + "\n");
+// A failure's reason, for a person at a console, in a dialect whose monitor
+// does not take standard error for the value.
+void tellReason(const Run& run, const Failure& failure) {
+  if (!failure.Reason.empty() && run.Document.speaksOnStandardError())
+    platform::writeStandardError("velkast: " + failure.Reason + "\n");
 }
 
 // The fatal end of a run whose header is written: the error record that ends
@@ -121,7 +124,7 @@ void abortRun(Run& run, std::string_view text) {
 // dialect), the fatal record that closes the open document (abortRun), or,
 // once the document is complete, a trace line alone.
 RunEnd endWith(Run& run, const Failure& failure) {
-  tellReason(failure);
+  tellReason(run, failure);
   switch (run.Document.phase()) {
     case platform::DocumentPhase::NotStarted:
       run.Trace.trace(traceLine(failure.Text));
@@ -244,6 +247,14 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
     run.Document.writeHelp(*start.Help);
     return RunEnd::Early;
   }
+  if (start.Textfile) {
+    // What cannot go to the file goes to standard output, with the reason.
+    const Result<platform::FileHandle> file = platform::createPendingFile(*start.Textfile);
+    if (!file) return endWith(run, Failure{"Error: the textfile " + *start.Textfile + " cannot be written",
+                                           file.failure().Reason});
+    run.Document.setOutput(*file);
+    run.Textfile = true;
+  }
   const std::vector<std::string>& arguments = start.Arguments;
   const Result<Profile> profile = readProfile(state.HomeDirectory, arguments.empty() ? std::string() : arguments.front());
   if (!profile) return endWith(run, profile.failure());
@@ -259,6 +270,7 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
   // A dialect that sums the run up in one line begins it with the PLC's description (else its address).
   run.Document.setTitle(state.Profile.Description.empty() ? state.Profile.Address : state.Profile.Description,
                         connectionTarget(state.Profile));
+  run.Document.setAddress(state.Profile.Address);
   if (traced(state)) {
     const Result<void> opened = state.Begun.TraceFile ? run.Trace.openFile(*state.Begun.TraceFile)
                                                       : run.Trace.open(state.HomeDirectory);
@@ -276,9 +288,17 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
 }
 
 // Makes the last wait of the run's end and gives the exit code: 1 when
-// standard output could not take the document, else 0.
+// standard output could not take the document, or its textfile could not be
+// put in place, else the dialect's.
 int finish(const Run& run, RunEnd end) {
-  if (run.Trace.failed()) platform::writeStandardError("velkast: the trace file could not be written\n");
+  if (run.Textfile) {
+    if (const Result<void> published = platform::publishPendingFile(!run.Document.failed()); !published) {
+      platform::writeStandardError("velkast: the textfile cannot be put in place: " + published.failure().Reason + "\n");
+      return 1;
+    }
+  }
+  if (run.Trace.failed() && run.Document.speaksOnStandardError())
+    platform::writeStandardError("velkast: the trace file could not be written\n");
   const bool traced = velkast::traced(run.State);
   // An untraced run ends a second after its document, as monitors that start
   // it have long been used to; a traced one is looked at by a person, who

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/platform.h"
 #include "report/writer_factory.h"
 #include "run/groups.h"
 #include "run/installation.h"
@@ -70,6 +71,11 @@ std::optional<Start> startWithOptions(const std::vector<std::string>& arguments,
       if (std::find(start.Switches.begin(), start.Switches.end(), word) == start.Switches.end())
         start.Switches.push_back(word);
     }
+    if (plugin->Textfile && !formOf(start.Dialect).WritesTextfile)
+      start.Failed = Failure{"--textfile is for a dialect that writes a textfile, and this one writes to standard output",
+                             pluginUsage()};
+    else if (plugin->Textfile)
+      start.Textfile = textfilePath(*plugin->Textfile, plugin->Positional.empty() ? "" : plugin->Positional.front());
   }
   return start;
 }
@@ -101,6 +107,20 @@ Start startRun(const std::vector<std::string>& arguments, const std::string& sta
 
 bool asks(const Start& start, std::string_view name) {
   return std::find(start.Switches.begin(), start.Switches.end(), name) != start.Switches.end();
+}
+
+std::string textfilePath(const std::string& folder, const std::string& profile) {
+  std::string_view name = profile;
+  if (const std::size_t slash = name.find_last_of("/\\"); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  std::string file = "velkast_";
+  for (const char c : name) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                      c == '-' || c == '.';
+    file += kept ? c : '_';
+  }
+  const bool ended = !folder.empty() && (folder.back() == '/' || folder.back() == platform::pathSeparator());
+  return folder + (ended ? "" : std::string(1, platform::pathSeparator())) + file + ".prom";
 }
 
 std::string argumentLine(const std::vector<std::string>& arguments) {

@@ -26,6 +26,7 @@ struct Start {
   std::vector<std::string> Unread;     // words past the fifth, which are not read
   std::vector<Threshold> Thresholds;   // the command line's ranges, for a dialect that takes them
   std::optional<std::string> TraceFile;  // where the command line asks the trace to go (a plugin's --trace)
+  std::optional<std::string> Textfile;   // the file the output goes to in place of standard output (--textfile)
   std::optional<std::string> Help;     // a usage or version asked for: the whole document
   std::optional<Failure> Failed;       // what stopped the start, to be written in `Dialect`
 };
@@ -45,6 +46,12 @@ Start startRun(const std::vector<std::string>& arguments, const std::string& sta
 
 // Whether the start asks for the switch `name`.
 bool asks(const Start& start, std::string_view name);
+
+// The file that `--textfile folder` names for the profile `profile`:
+// folder/velkast_NAME.prom, NAME the profile's file name without its folder
+// and extension, each character but ASCII letters, digits, "_", "-" and "."
+// made "_" (so the name stays in the folder, whatever the argument holds).
+std::string textfilePath(const std::string& folder, const std::string& profile);
 
 // The first five arguments, each non-empty one added after a blank and the
 // whole line trimmed at every step.

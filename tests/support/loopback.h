@@ -20,7 +20,10 @@
 //              .103-.104 the Nagios consumer test's PLCs in RUN and STOP, .105 plcsim in STOP
 //              for the plugin tests, .106 plcsim on another port, .107 a silent peer for the
 //              profile's time-out, .108 plcsim granting a PDU of 240 for the wide values,
-//              .110-.111 status faults, .112 a values fault
+//              .110-.111 status faults, .112 a values fault,
+//              .115 plcsim in STOP for the data dialects' tests, .116-.117 the Zabbix
+//              consumer test's PLCs in RUN (and its agent) and STOP, .118 the Prometheus
+//              consumer test's PLC, node_exporter and Prometheus
 //   .250       no PLC: nothing listens there
 // The scripts keep to 127.0.0.*, outside every block:
 //   127.0.0.1  scripts/demo          127.0.0.8  bench/run

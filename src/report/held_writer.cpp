@@ -1,0 +1,47 @@
+#include "report/held_writer.h"
+
+#include "report/format.h"
+
+namespace velkast {
+
+std::optional<std::string> HeldWriter::channel(const Channel& channel, int32_t) {
+  run_.Channels.push_back(channel);
+  run_.Connected = true;
+  return std::string();
+}
+
+std::string HeldWriter::failedRead(const FailedRead& failed) {
+  run_.Errors.push_back(failed.Step + ": " + failed.Text);
+  if (failed.Step != kConnectionStep) run_.Connected = true;
+  return {};
+}
+
+std::string HeldWriter::error(std::string_view text) {
+  run_.Errors.emplace_back(text);
+  return {};
+}
+
+std::string HeldWriter::fatal(std::string_view text) {
+  HeldRun ended = run_;
+  ended.Errors.emplace_back(text);
+  return document(ended);
+}
+
+std::string HeldWriter::earlyError(std::string_view text, std::string_view reason) {
+  HeldRun ended = run_;
+  ended.Errors.emplace_back(text);
+  ended.Reason = reason;
+  return document(ended);
+}
+
+LastWords HeldWriter::lastWords(std::string_view text) const {
+  // Nothing is written before the end: the words are the whole document.
+  HeldRun ended = run_;
+  ended.Errors.emplace_back(text);
+  const std::string words = document(ended);
+  return {words, words, 0, 1};
+}
+
+std::string HeldWriter::channelIdentity(std::string_view name) const { return utf8Text(name, true); }
+
+}  // namespace velkast

@@ -1,0 +1,61 @@
+// What the dialects that render a run as one data document share (Zabbix's
+// JSON, Prometheus' exposition): nothing is written before the end; the
+// channels and the error records are kept as they come and the document is
+// made of them once, when the run closes, fails or ends outside its steps.
+// Each error record keeps the text the other dialects write ("CP Info: SPS
+// CPU : Address out of range"). The exit code is 0 whenever the document was
+// written; nothing waits after it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "readings.h"
+#include "report/dialect_writer.h"
+
+namespace velkast {
+
+// A run as the held dialects render it.
+struct HeldRun {
+  std::string Plc;      // the profile's description, else its address; empty before the profile is read
+  std::string Address;  // the profile's IP-Addr; empty before the profile is read
+  std::vector<Channel> Channels;
+  std::vector<std::string> Errors;  // every error record's text, in order
+  std::string Reason;               // what an early error adds, where the dialect shows it
+  bool Connected = false;           // a reading came from the PLC: a channel, or a read past the connection
+};
+
+class HeldWriter : public DialectWriter {
+ public:
+  std::string opening() override { return {}; }
+  // Keeps the channel; it counts.
+  std::optional<std::string> channel(const Channel& channel, int32_t number) override;
+  // Keeps the error record "STEP: TEXT".
+  std::string failedRead(const FailedRead& failed) override;
+  std::string summary(std::string_view) override { return {}; }
+  std::string error(std::string_view text) override;
+  // The whole document: what was kept, and `text` as the last error record.
+  std::string fatal(std::string_view text) override;
+  std::string closing() override { return document(run_); }
+  std::string earlyError(std::string_view text, std::string_view reason) override;
+  // The usage or the version as it is: a person asked for it.
+  std::string help(std::string_view text) override { return std::string(text); }
+  LastWords lastWords(std::string_view text) const override;
+  int exitCode(bool failed) const override { return failed ? 1 : 0; }
+  bool waitsAfterDocument() const override { return false; }
+  int32_t mostChannels() const override { return 50; }
+  // Its name as the document shows it, letter case and all.
+  std::string channelIdentity(std::string_view name) const override;
+  void setTitle(std::string title) override { run_.Plc = std::move(title); }
+  void setAddress(std::string address) override { run_.Address = std::move(address); }
+
+ protected:
+  // The whole document of `run`, ended by LF.
+  virtual std::string document(const HeldRun& run) const = 0;
+
+ private:
+  HeldRun run_;
+};
+
+}  // namespace velkast
