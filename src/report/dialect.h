@@ -8,8 +8,9 @@ namespace velkast {
 
 // The monitor's text dialect; chosen once, before anything is written.
 // Nagios is the dialect of the Monitoring Plugins, which Nagios, Icinga,
-// Checkmk and NSClient++ run.
-enum class Dialect { Prtg, Orion, ConText, Nagios };
+// Checkmk and NSClient++ run. Influx is InfluxDB's line protocol (Telegraf's
+// exec input, or a write to InfluxDB); Checkmk is the Checkmk agent's local check.
+enum class Dialect { Prtg, Orion, ConText, Nagios, Influx, Checkmk };
 
 // The empty file by which a folder declares its dialect.
 struct DialectMarker {
@@ -23,6 +24,8 @@ inline constexpr DialectMarker kDialectMarkers[] = {
     {"Velkast.Orion", Dialect::Orion},
     {"Velkast.ConText", Dialect::ConText},
     {"Velkast.Nagios", Dialect::Nagios},
+    {"Velkast.Influx", Dialect::Influx},
+    {"Velkast.Checkmk", Dialect::Checkmk},
 };
 
 // The dialect of a run whose start folder declares none, and whose marker

@@ -1,5 +1,7 @@
 #include "report/writer_factory.h"
 
+#include "report/checkmk_writer.h"
+#include "report/influx_writer.h"
 #include "report/line_writer.h"
 #include "report/plugin_writer.h"
 #include "report/prtg_writer.h"
@@ -14,6 +16,8 @@ DialectForm formOf(Dialect dialect) {
     case Dialect::Orion: return {makeOrionWriter, CommandLine::Switches};
     case Dialect::ConText: return {makeConTextWriter, CommandLine::Switches};
     case Dialect::Nagios: return {makePluginWriter, CommandLine::Options};
+    case Dialect::Influx: return {makeInfluxWriter, CommandLine::Options};
+    case Dialect::Checkmk: return {makeCheckmkWriter, CommandLine::Options};
   }
   return {makePrtgWriter, CommandLine::Switches};  // no other value exists
 }
