@@ -2,12 +2,18 @@
 
 #include "report/writer_factory.h"
 #include "run/installation.h"
+#include "platform/platform.h"
 #include "run/plugin_arguments.h"
 #include "trimmed.h"
 
 namespace velkast {
 
 namespace {
+
+// The profile `name` in the installation folder `home`.
+std::string profilePath(const std::string& home, const std::string& name) {
+  return home + platform::pathSeparator() + name;
+}
 
 // The start of a dialect that takes a plugin's options; nothing when no
 // installation of one is found.
@@ -29,6 +35,12 @@ std::optional<Start> startWithOptions(const std::vector<std::string>& arguments,
     start.Arguments = plugin->Positional;
     start.ArgumentLine = argumentLine(plugin->Positional);
     start.Thresholds = plugin->Thresholds;
+    start.Address = plugin->Address;
+    start.DeadlineSeconds = plugin->DeadlineSeconds;
+    start.Channels = plugin->Channels;
+    // A plugin's profile may be named outright; a name alone is the installation's.
+    const std::string profile = start.Arguments.empty() ? std::string() : start.Arguments.front();
+    start.ProfilePath = platform::isAbsolutePath(profile) ? profile : profilePath(start.HomeDirectory, profile);
   }
   return start;
 }
@@ -54,6 +66,7 @@ Start startRun(const std::vector<std::string>& arguments, const std::string& sta
   }
   start.Dialect = installation->Dialect;
   start.HomeDirectory = installation->HomeDirectory;
+  start.ProfilePath = profilePath(start.HomeDirectory, arguments.empty() ? std::string() : arguments.front());
   return start;
 }
 

@@ -21,6 +21,10 @@ struct Start {
   std::vector<std::string> Arguments;  // the profile and the switches, in their order
   std::string ArgumentLine;            // the first five of them, as the switches and the trace read them
   std::vector<Threshold> Thresholds;   // the command line's ranges, for a dialect that takes them
+  std::string ProfilePath;             // the profile's file: in the installation, or named outright
+  std::optional<std::string> Address;  // the PLC's address in place of the profile's (-H)
+  std::optional<int> DeadlineSeconds;  // the run's deadline in place of its own (-t)
+  std::vector<std::string> Channels;   // the only channels read and reported (--channel); none: every one
   std::optional<std::string> Help;     // a usage or version asked for: the whole document
   std::optional<Failure> Failed;       // what stopped the start, to be written in `Dialect`
 };
