@@ -14,7 +14,7 @@ Channel channel(std::string name, Value value, ValueNames names = {}) {
 
 // Names and texts that must be escaped, as each new dialect writes them: the
 // line protocol's keys and strings, Checkmk's metric and service names.
-TEST(NewDialects, EscapingTable) {
+TEST(InfluxAndCheckmk, EscapingTable) {
   const struct {
     std::string_view text, influxKey, influxString, metric, service;
   } cases[] = {
