@@ -12,7 +12,7 @@ package_packages=("${demo_packages[@]}" g++-mingw-w64-x86-64-posix)
 # build and Wine, the fuzzers' clang, the benchmark's tools, iptables, and
 # Nagios 4 (its core alone) as the real consumer of the plugins' dialect.
 test_packages=("${demo_packages[@]}" libgtest-dev googletest g++-mingw-w64-x86-64-posix wine64 libxml2-utils
-               clang libclang-rt-14-dev hyperfine time python3 make iptables nagios4-core)
+               clang libclang-rt-14-dev hyperfine time python3 make iptables nagios4-core influxdb curl)
 
 # Installs those of the given Debian packages that are not there yet.
 install_missing() {  # install_missing PACKAGE...

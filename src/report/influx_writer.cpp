@@ -19,6 +19,26 @@ std::string escaped(std::string_view text, std::string_view escapedCharacters) {
   return out;
 }
 
+// A name of the protocol's (a key, a tag's value) with `escapedCharacters`
+// escaped. A backslash is no escape in a name but before one of them, so
+// one that ends the name or stands before one of them cannot be written as
+// itself: it becomes "/".
+std::string escapedName(std::string_view name, std::string_view escapedCharacters) {
+  const std::string text = utf8Text(name, true);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      const bool ambiguous = i + 1 == text.size() || escapedCharacters.find(text[i + 1]) != std::string_view::npos;
+      out += ambiguous ? '/' : '\\';
+      continue;
+    }
+    if (escapedCharacters.find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 class InfluxWriter final : public DialectWriter {
  public:
   std::string opening() override { return {}; }
@@ -79,8 +99,8 @@ class InfluxWriter final : public DialectWriter {
 
 }  // namespace
 
-std::string influxMeasurement(std::string_view name) { return escaped(name, ", "); }
-std::string influxKey(std::string_view name) { return escaped(name, ",= \\"); }
+std::string influxMeasurement(std::string_view name) { return escapedName(name, ", "); }
+std::string influxKey(std::string_view name) { return escapedName(name, ",= "); }
 std::string influxString(std::string_view text) { return "\"" + escaped(text, "\"\\") + "\""; }
 
 std::unique_ptr<DialectWriter> makeInfluxWriter() { return std::make_unique<InfluxWriter>(); }

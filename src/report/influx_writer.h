@@ -22,8 +22,10 @@ std::unique_ptr<DialectWriter> makeInfluxWriter();
 
 // What the protocol's names and texts become, each in UTF-8 with every control
 // character a blank: a measurement's name with "," and " " escaped by "\";
-// a tag's key or value, or a field's key, with ",", "=", " " and "\" escaped;
-// a string field's value in quotes, with '"' and "\" escaped.
+// a tag's key or value, or a field's key, with ",", "=" and " " escaped (a
+// "\" is itself, but "/" where InfluxDB would read it as an escape: at the
+// end, or before one of those); a string field's value in quotes, with '"'
+// and "\" escaped.
 std::string influxMeasurement(std::string_view name);
 std::string influxKey(std::string_view name);
 std::string influxString(std::string_view text);

@@ -49,7 +49,7 @@ struct DialectCase {
 };
 
 TEST_F(NewDialects, EachDialectInEveryEnd) {
-  const std::string stopped = setting().address(loopback::kFirstOwnPeer + 6);
+  const std::string stopped = setting().address(loopback::kFirstOwnPeer + 16);
   BackgroundProgram stoppedPlc({setting().PlcSim, stopped, "120", "stop"});
   const DialectCase cases[] = {
       {"RUN", setting().Plc, {}, {"P.prf", "PduParams", "PlcStatus"}, "",
