@@ -103,6 +103,7 @@ struct FailedRead {
   std::string Step;
   std::string Text;
   bool ConfigurationFault = false;
+  bool Unreached = false;  // the PLC could not be connected to
 };
 
 using Reading = std::variant<Channel, FailedRead>;

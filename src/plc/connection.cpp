@@ -139,6 +139,7 @@ Result<Connection> connectPlc(TS7Client& client, const Profile& profile, TraceSi
     connection.Refused = std::move(verdict->Refused);
     // An address that is no address is the profile's mistake, not the PLC's.
     connection.Refused->ConfigurationFault = !address;
+    connection.Refused->Unreached = true;
     return connection;
   }
   if (logo)
@@ -151,5 +152,11 @@ Result<Connection> connectPlc(TS7Client& client, const Profile& profile, TraceSi
 }
 
 Result<void> disconnectPlc(TS7Client& client) { return client.disconnect(); }
+
+std::string connectionTarget(const Profile& profile) {
+  if (profile.PlcType == "LOGO!")
+    return profile.Address + " local TSAP " + profile.LocalTsap + " remote TSAP " + profile.RemoteTsap;
+  return profile.Address + " rack " + std::to_string(profile.Rack) + " slot " + std::to_string(profile.Slot);
+}
 
 }  // namespace velkast

@@ -37,6 +37,10 @@ Result<Connection> connectPlc(TS7Client& client, const Profile& profile, TraceSi
 // host names, 127.1, 2130706433, hex or octal forms, trailing text.
 std::optional<std::string> ipv4Address(std::string_view text);
 
+// The PLC a connection to the profile's tries, in a person's words:
+// "10.0.0.5 rack 0 slot 2", or for a LOGO! "10.0.0.5 local TSAP 02.00 remote TSAP 20.00".
+std::string connectionTarget(const Profile& profile);
+
 // Closes the connection; its result is not examined. Fails only when the library faults.
 Result<void> disconnectPlc(TS7Client& client);
 

@@ -49,3 +49,22 @@ TEST(ConnectionTypeLabel, KnownTypesAndTheNumberOtherwise) {
 
 }  // namespace
 }  // namespace velkast
+
+namespace velkast {
+namespace {
+
+TEST(ConnectionTarget, RackAndSlotOrTheLogosTsaps) {
+  Profile s7;
+  s7.Address = "10.0.0.5";
+  s7.Rack = 0;
+  s7.Slot = 2;
+  EXPECT_EQ(connectionTarget(s7), "10.0.0.5 rack 0 slot 2");
+  Profile logo = s7;
+  logo.PlcType = "LOGO!";
+  logo.LocalTsap = "02.00";
+  logo.RemoteTsap = "20.00";
+  EXPECT_EQ(connectionTarget(logo), "10.0.0.5 local TSAP 02.00 remote TSAP 20.00");
+}
+
+}  // namespace
+}  // namespace velkast

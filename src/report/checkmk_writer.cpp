@@ -62,6 +62,7 @@ class CheckmkWriter final : public DialectWriter {
   std::string channelIdentity(std::string_view name) const override { return labelIdentity(name); }
 
   void setTitle(std::string title) override { verdict_.setTitle(std::move(title)); }
+  void setTarget(std::string target) override { verdict_.setTarget(std::move(target)); }
   void setThresholds(std::vector<Threshold> thresholds) override { verdict_.setThresholds(std::move(thresholds)); }
 
  private:

@@ -71,6 +71,9 @@ class DialectWriter {
   // The first words of a summing-up line (the profile's description), for a
   // dialect that has one; the command line's ranges, for one that takes them.
   virtual void setTitle(std::string) {}
+  // The PLC the run tries ("10.0.0.5 rack 0 slot 2"), for a dialect that
+  // names it where the PLC could not be reached.
+  virtual void setTarget(std::string) {}
   virtual void setThresholds(std::vector<Threshold>) {}
 };
 

@@ -1,33 +1,25 @@
 #include "report/document.h"
 
-#include <algorithm>
-
 #include "report/writer_factory.h"
 
 namespace velkast {
 
 Document::Document(platform::FileHandle output) : output_(output), writer_(makeWriter(kDefaultDialect.Dialect)) {}
 
-void Document::setDialect(Dialect dialect) {
+void Document::setDialect(Dialect dialect, std::vector<Threshold> thresholds) {
   writer_ = makeWriter(dialect);
-  armLastWords();
-}
-
-void Document::setLastWords(platform::Ending ending, std::string text) {
-  for (auto& [set, words] : lastWords_)
-    if (set == ending) words = text;
-  if (std::none_of(lastWords_.begin(), lastWords_.end(), [&](const auto& one) { return one.first == ending; }))
-    lastWords_.emplace_back(ending, std::move(text));
-  armLastWords();
-}
-
-void Document::setTitle(std::string title) {
-  writer_->setTitle(std::move(title));
-  armLastWords();
-}
-
-void Document::setThresholds(std::vector<Threshold> thresholds) {
   writer_->setThresholds(std::move(thresholds));
+  armLastWords();
+}
+
+void Document::setLastWords(std::vector<std::pair<platform::Ending, std::string>> words) {
+  lastWords_ = std::move(words);
+  armLastWords();
+}
+
+void Document::setTitle(std::string title, std::string target) {
+  writer_->setTitle(std::move(title));
+  writer_->setTarget(std::move(target));
   armLastWords();
 }
 

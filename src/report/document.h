@@ -27,17 +27,17 @@ class Document {
   // in the product; tests give a file).
   explicit Document(platform::FileHandle output);
 
-  // The dialect of all that follows; set before anything is written. The
-  // last words follow it.
-  void setDialect(Dialect dialect);
-  // The words the process ends with for `ending` (their error text in the
+  // The dialect of all that follows, and for one that takes them the command
+  // line's ranges; set before anything is written. The last words follow it.
+  void setDialect(Dialect dialect, std::vector<Threshold> thresholds = {});
+  // The words the process ends with for each ending (their error text in the
   // dialect's record, and the trace line "SPS " + text), kept in step with
-  // the dialect, the title and the ranges from now on.
-  void setLastWords(platform::Ending ending, std::string text);
+  // the dialect and the title from now on.
+  void setLastWords(std::vector<std::pair<platform::Ending, std::string>> words);
   // For a dialect that sums the run up in one line: its first words (the
-  // profile's description); for one that takes them, the command line's ranges.
-  void setTitle(std::string title);
-  void setThresholds(std::vector<Threshold> thresholds);
+  // profile's description), and the PLC the run tries, which it names when
+  // the PLC could not be reached.
+  void setTitle(std::string title, std::string target = {});
 
   platform::DocumentPhase phase() const { return phase_; }
   // Whether a record could not be written.

@@ -139,6 +139,7 @@ PluginVerdict::Ranges PluginVerdict::channel(const Channel& channel) {
 }
 
 void PluginVerdict::failedRead(const FailedRead& failed) {
+  unreached_ = unreached_ || failed.Unreached;
   judged_.push_back({failed.ConfigurationFault ? PluginState::Unknown : PluginState::Critical,
                      pluginText(failed.Step + ": " + failed.Text)});
 }
@@ -189,7 +190,9 @@ std::string PluginVerdict::unknownText(std::string_view text) const {
 }
 
 std::string PluginVerdict::statusText(std::string_view summary) const {
-  return (title_.empty() ? "" : pluginText(title_) + ": ") + std::string(summary);
+  std::string title = pluginText(title_);
+  if (unreached_ && !target_.empty()) title += (title.empty() ? "" : " ") + ("(" + pluginText(target_) + ")");
+  return (title.empty() ? "" : title + ": ") + std::string(summary);
 }
 
 }  // namespace velkast

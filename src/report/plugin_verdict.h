@@ -52,6 +52,9 @@ class PluginVerdict {
   // The words the status text begins with: the profile's description.
   void setTitle(std::string title) { title_ = std::move(title); }
   const std::string& title() const { return title_; }
+  // The PLC the run tries: the status text names it after the title when
+  // the PLC could not be reached.
+  void setTarget(std::string target) { target_ = std::move(target); }
   // The command line's ranges, by channel name; they go before a value line's limits.
   void setThresholds(std::vector<Threshold> thresholds) { thresholds_ = std::move(thresholds); }
   bool hasThresholds() const { return !thresholds_.empty(); }
@@ -69,7 +72,8 @@ class PluginVerdict {
   Outcome outcome() const;
   // The words after the state of a run that `text` ended: UNKNOWN.
   std::string unknownText(std::string_view text) const;
-  // "TITLE: " + summary, or the summary alone without a title; `summary` is plugin text already.
+  // "TITLE: " + summary ("TITLE (TARGET): " of a PLC that could not be
+  // reached), or the summary alone without either; `summary` is plugin text already.
   std::string statusText(std::string_view summary) const;
 
  private:
@@ -80,6 +84,8 @@ class PluginVerdict {
   Ranges rangesOf(const Channel& channel) const;
 
   std::string title_;
+  std::string target_;
+  bool unreached_ = false;  // a read that found the PLC unreachable was taken
   std::vector<Threshold> thresholds_;
   std::vector<Judged> judged_;      // one a reading
   std::vector<std::string> facts_;  // what an OK status line sums up: RUN, PDU 480, ...

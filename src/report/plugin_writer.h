@@ -63,6 +63,8 @@ class PluginWriter final : public DialectWriter {
 
   // The words the first line begins its summary with: the profile's description.
   void setTitle(std::string title) override { verdict_.setTitle(std::move(title)); }
+  // The PLC the run tries: the first line names it when the PLC could not be reached.
+  void setTarget(std::string target) override { verdict_.setTarget(std::move(target)); }
   // The command line's ranges, by channel name; they go before a value line's limits.
   void setThresholds(std::vector<Threshold> thresholds) override { verdict_.setThresholds(std::move(thresholds)); }
 

@@ -77,6 +77,26 @@ TEST(PluginWriter, ATextValueIsALineWithoutPerformanceData) {
   EXPECT_EQ(output.closing(), "S7 OK - Line 3: 1 value | 'Level'=4\nRecipe: Brot/500\nLevel: 4\n");
 }
 
+TEST(PluginWriter, APlcNotReachedIsNamedInTheStatusLine) {
+  const struct {
+    FailedRead Read;
+    std::string First;
+  } cases[] = {
+      {{"Unit Connection", "SPS TCP : Connection refused", false, true},
+       "S7 CRITICAL - Press line 3 (10.0.0.5 rack 0 slot 2): Unit Connection: SPS TCP : Connection refused"},
+      {{"Value Tank", "SPS CPU : Address out of range", false, false},
+       "S7 CRITICAL - Press line 3: Value Tank: SPS CPU : Address out of range"},
+  };
+  for (const auto& c : cases) {
+    PluginWriter output;
+    output.setTitle("Press line 3");
+    output.setTarget("10.0.0.5 rack 0 slot 2");
+    output.failedRead(c.Read);
+    const std::string text = output.closing();
+    EXPECT_EQ(text.substr(0, text.find('\n')), c.First);
+  }
+}
+
 TEST(PluginWriter, TheCpuStateByItsValueNames) {
   struct Case {
     int64_t Status;

@@ -26,8 +26,11 @@ void addLine(std::string& lines, const std::string& stamp, std::string_view mess
 }  // namespace
 
 Result<void> TraceLog::open(const std::string& homeDirectory) {
-  const Result<platform::FileHandle> file =
-      platform::createExclusiveFile(homeDirectory + platform::pathSeparator() + "Profiler.Trc");
+  return openFile(homeDirectory + platform::pathSeparator() + "Profiler.Trc");
+}
+
+Result<void> TraceLog::openFile(const std::string& path) {
+  const Result<platform::FileHandle> file = platform::createExclusiveFile(path);
   if (!file) return Failure{"* Trace-File failed...", file.failure().Reason};
   file_ = *file;
   opened_ = true;

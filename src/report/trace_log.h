@@ -1,4 +1,5 @@
-// The trace file "Profiler.Trc" in the home folder: time-stamped lines and
+// The trace file "Profiler.Trc" in the home folder (or the file a plugin's
+// command line names): time-stamped lines and
 // hex dumps, once it is open. Every line reaches the file when it is traced,
 // so a reader, or a run that is killed, has every line so far.
 #pragma once
@@ -28,6 +29,8 @@ class TraceLog final : public TraceSink {
   // file there); nothing is written anywhere then, and a file held by another
   // run is left whole.
   Result<void> open(const std::string& homeDirectory);
+  // The same, for the trace file at `path` (a file the command line names).
+  Result<void> openFile(const std::string& path);
 
   // One line "hh:mm:ss message" while the trace is on, else nothing; a CR or
   // LF in the message becomes a blank, so it never breaks its line. A line

@@ -34,8 +34,8 @@ OptionValue optionValue(const std::vector<std::string>& arguments, std::size_t& 
 
 std::string pluginUsage() {
   const auto optional = [](std::string_view word) { return "[" + std::string(word) + "]"; };
-  return "Usage: velkast [--home DIR] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']... [-H ADDRESS] [-t SECONDS] "
-         "[--channel NAME]... PROFILE " +
+  return "Usage: velkast [--home DIR] [--trace FILE] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']... "
+         "[-H ADDRESS] [-t SECONDS] [--channel NAME]... PROFILE " +
          groupSwitches(" ", +optional) + " " + optional(kTraceSwitch);
 }
 
@@ -47,6 +47,7 @@ std::string pluginHelp() {
          groupHelp() +
          "  Profiler.Prf  write the trace Profiler.Trc in the installation folder\n"
          "  --home DIR    the installation folder, when it is not the program's own\n"
+         "  --trace FILE  write the trace to FILE (for a monitor that may not write the installation folder)\n"
          "  -w, --warning 'CHANNEL=RANGE'   -c, --critical 'CHANNEL=RANGE'\n"
          "                a channel's warning or critical range, e.g. --critical 'Connect Time=500';\n"
          "                ranges as the Monitoring Plugins write them: 10, 10:, ~:10, 10:20, @10:20\n"
@@ -110,6 +111,11 @@ Result<PluginArguments> parsePluginArguments(const std::vector<std::string>& arg
     if (const OptionValue home = optionValue(arguments, i, "", "--home"); home.Matched) {
       if (!home.Value || home.Value->empty()) return usageFailure("--home needs a folder");
       parsed.Home = *home.Value;
+      continue;
+    }
+    if (const OptionValue trace = optionValue(arguments, i, "", "--trace"); trace.Matched) {
+      if (!trace.Value || trace.Value->empty()) return usageFailure("--trace needs a file");
+      parsed.Trace = *trace.Value;
       continue;
     }
     const OptionValue warning = optionValue(arguments, i, "-w", "--warning");

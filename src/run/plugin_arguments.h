@@ -2,7 +2,7 @@
 // Icinga, Checkmk, NSClient++): the options of a plugin, then, as in every
 // dialect, the profile and the groups' switches.
 //
-//   velkast [--home DIR] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']...
+//   velkast [--home DIR] [--trace FILE] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']...
 //           [-H ADDRESS] [-t SECONDS] [--channel NAME]...
 //           PROFILE [PduParams] [Connection] [PlcStatus] [PlcValues] [Profiler.Prf]
 //   velkast --help | --version
@@ -21,6 +21,7 @@ namespace velkast {
 struct PluginArguments {
   std::vector<std::string> Positional;  // the profile and the switches, in their order
   std::optional<std::string> Home;      // --home DIR: the installation, named outright
+  std::optional<std::string> Trace;     // --trace FILE: trace to FILE (as Profiler.Prf does to the installation)
   std::vector<Threshold> Thresholds;    // by channel, in the order first named
   bool Help = false;                    // --help (or -h) alone
   bool Version = false;                 // --version (or -V) alone

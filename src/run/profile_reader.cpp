@@ -30,11 +30,40 @@ struct ProfileTexts {
   int SlotLine = 0;
 };
 
+constexpr std::string_view kValueKey = "SPS-Value..: ";
+
+// Whether a line that is no value line was meant as one: it begins with the
+// value key's letters, in any case, but its key is not exactly the value key.
+bool looksLikeValueLine(std::string_view line) {
+  constexpr std::string_view kLetters = "SPS-VALUE";
+  if (line.size() < kLetters.size()) return false;
+  for (std::size_t i = 0; i < kLetters.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(line[i])) != kLetters[i]) return false;
+  return line.substr(0, std::min(line.size(), kKeyLength)) != kValueKey;
+}
+
+// The record of a line meant as a value line whose key is not the value key.
+ValueLine mistypedValueLine(int number, std::string_view line) {
+  const std::size_t colon = line.find(':');
+  const std::string_view key = colon == std::string_view::npos ? line : line.substr(0, colon + 1);
+  ValueLine mistyped;
+  mistyped.Number = number;
+  mistyped.Label = std::string(key.substr(0, characterPrefix(key, kKeyLength)));
+  mistyped.Problem = "the key of a value line is \"" + std::string(kValueKey) + "\" (13 characters), not \"" +
+                     std::string(line.substr(0, characterPrefix(line, kKeyLength))) + "\"";
+  return mistyped;
+}
+
 // Stores the value of line `number` when its first 13 characters are a key.
 void readLine(std::string_view line, int number, Profile& profile, ProfileTexts& texts) {
+  if (looksLikeValueLine(line)) {
+    // A value line with a mistyped key would drop the value without a word.
+    profile.Values.push_back(mistypedValueLine(number, line));
+    return;
+  }
   if (line.size() < kKeyLength) return;
   const std::string_view key = line.substr(0, kKeyLength);
-  if (key == "SPS-Value..: ") {
+  if (key == kValueKey) {
     // A value line is read whole or refused: a cut one would name another value.
     profile.Values.push_back(readValueLine(number, line.substr(kKeyLength), kValueLength));
     return;

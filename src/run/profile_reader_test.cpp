@@ -202,15 +202,41 @@ TEST(ReadProfile, ValueLinesInFileOrder) {
                    "\r\nSPS-Value..: Tank; MW2; INT\r\nSPS-Value..: Pump; M0.1; BOOL\r\nsps-value..: Not a key; MW2; INT\r\n");
   ASSERT_TRUE(read.ok) << read.error() << read.reason();
   const auto& values = read.profile().Values;
-  ASSERT_EQ(values.size(), 4u);
+  ASSERT_EQ(values.size(), 5u);
   EXPECT_EQ(values[0].Number, 8);
   EXPECT_EQ(values[0].Value->Name, "Tank");
   EXPECT_EQ(values[1].Number, 10);
   EXPECT_EQ(values[1].Problem, "the line is longer than 99 characters after its key") << "refused, never cut";
   EXPECT_EQ(values[2].Value->Name, "Tank") << "a repeated name is the run's to refuse (run/channel_names.h)";
   EXPECT_EQ(values[3].Value->Name, "Pump");
+  EXPECT_FALSE(values[4].Value) << "a key in another letter case is no value key, but meant as one";
+  EXPECT_EQ(values[4].Label, "sps-value..:");
   // A bad value line is no bad profile.
   EXPECT_TRUE(ProfileRead(std::string(kExample) + "SPS-Value..: ;;;\r\n").ok);
+}
+
+TEST(ReadProfile, AValueLineWithAMistypedKeyIsItsRecord) {
+  const struct {
+    std::string Line, Label, Problem;
+  } cases[] = {
+      {"SPS-Value.: Tank; DB10.DBD4; REAL", "SPS-Value.:",
+       "the key of a value line is \"SPS-Value..: \" (13 characters), not \"SPS-Value.: T\""},
+      {"SPS-Value...: Tank; DB10.DBD4; REAL", "SPS-Value...:",
+       "the key of a value line is \"SPS-Value..: \" (13 characters), not \"SPS-Value...:\""},
+      {"SPS-Values", "SPS-Values", "the key of a value line is \"SPS-Value..: \" (13 characters), not \"SPS-Values\""},
+  };
+  for (const auto& c : cases) {
+    ProfileRead read(std::string(kExample) + c.Line + "\r\n");
+    ASSERT_TRUE(read.ok) << c.Line;
+    ASSERT_EQ(read.profile().Values.size(), 1u) << c.Line;
+    const ValueLine& line = read.profile().Values[0];
+    EXPECT_FALSE(line.Value) << c.Line;
+    EXPECT_EQ(line.Number, 8) << c.Line;
+    EXPECT_EQ(line.Label, c.Label);
+    EXPECT_EQ(line.Problem, c.Problem);
+  }
+  // Other keys, and a line that only begins alike, are no value lines.
+  EXPECT_TRUE(ProfileRead(std::string(kExample) + "SPS-Valve..: x\r\nSPS-Profile: y\r\n").profile().Values.empty());
 }
 
 }  // namespace

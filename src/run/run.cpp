@@ -53,6 +53,7 @@ struct RunState {
   std::string StartDirectory;  // the working directory at start
   std::string ArgumentLine;    // the first five arguments (of a plugin's command line: of its positional ones)
   std::string HomeDirectory;   // by the start step
+  velkast::Start Begun;        // by the start step: the switches asked, the words that ask for none
   velkast::Profile Profile;    // by the profile reader
   ChannelChoice Choice;        // the channels the command line chose, by the start step
 };
@@ -69,13 +70,16 @@ struct Run {
 
 // The words the process ends with, in the run's dialect, should a fault, the
 // deadline or the monitor end it outside the run's steps; the document keeps
-// them in step with its dialect from then on.
-void setLastWords(Run& run) {
-  run.Document.setLastWords(platform::Ending::Fault, std::string(kFaultText));
-  run.Document.setLastWords(platform::Ending::Deadline, std::string(kDeadlineText));
-  run.Document.setLastWords(platform::Ending::LibraryFault, kLibraryAbortText);
-  run.Document.setLastWords(platform::Ending::Terminated, kTerminatedText);
+// them in step with its dialect from then on. `deadline`: the deadline's error text.
+void setLastWords(Run& run, std::string deadline = std::string(kDeadlineText)) {
+  run.Document.setLastWords({{platform::Ending::Fault, std::string(kFaultText)},
+                             {platform::Ending::Deadline, std::move(deadline)},
+                             {platform::Ending::LibraryFault, kLibraryAbortText},
+                             {platform::Ending::Terminated, kTerminatedText}});
 }
+
+// Whether the run writes a trace: the trace switch, or a file the command line names.
+bool traced(const RunState& state) { return asks(state.Begun, kTraceSwitch) || state.Begun.TraceFile.has_value(); }
 
 // The trace line of a failure's text.
 std::string traceLine(std::string_view text) { return "SPS " + std::string(text); }
@@ -154,6 +158,20 @@ Result<void> startClient(Run& run, const RunSetting& setting) {
 // The record of a run whose arguments hold none of the groups' switches.
 std::string noMeasurementText() { return "no measurement asked for: " + groupSwitches(", "); }
 
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+// What a record says of the words that ask for no switch, after `before`;
+// nothing when there are none.
+std::string unknownText(const std::vector<std::string>& words, std::string_view before) {
+  if (words.empty()) return {};
+  return std::string(before) + "unknown switch" + (words.size() == 1 ? " " : "es ") + joined(words) +
+         " (switches: " + groupSwitches(", ") + ", " + std::string(kTraceSwitch) + ")";
+}
+
 // The connection, the clock and the measurement groups, up to the disconnect.
 // Fails only when the library faults.
 Result<void> pollPlc(Run& run) {
@@ -185,7 +203,7 @@ Result<void> pollPlc(Run& run) {
     if (!channel || choice.takes(channel->Name)) run.Document.writeReading(reading);
   };
   for (const Group& group : kGroups) {
-    if (!hasSwitch(run.State.ArgumentLine, group.Switch)) continue;
+    if (!asks(run.State.Begun, group.Switch)) continue;
     asked = true;
     if (!choice.all()) {
       const bool values = group.Measure == measurePlcValues;
@@ -201,11 +219,20 @@ Result<void> pollPlc(Run& run) {
     if (!failedSoFar)
       run.Document.writeSummary("(SPS) " + profile.Description + std::string(group.Summary) + result->Detail);
   }
-  if (!asked) {
-    // A monitor would show an empty document as a healthy sensor.
-    const FailedRead none{"Error", noMeasurementText(), true};
-    run.Trace.trace(traceLine(none.Step + ": " + none.Text));
-    run.Document.writeReading(none);
+  // Every word of the arguments is accounted for: a monitor would show an
+  // empty document, or one without the group a misspelt switch asked for, as
+  // a healthy sensor.
+  std::vector<FailedRead> unasked;
+  const Start& begun = run.State.Begun;
+  if (!asked)
+    unasked.push_back({"Error", noMeasurementText() + unknownText(begun.Unknown, "; "), true});
+  else
+    for (const std::string& word : begun.Unknown) unasked.push_back({"Error", unknownText({word}, ""), true});
+  if (!begun.Unread.empty())
+    unasked.push_back({"Error", "only the first five arguments are read: " + joined(begun.Unread), true});
+  for (const FailedRead& record : unasked) {
+    run.Trace.trace(traceLine(record.Step + ": " + record.Text));
+    run.Document.writeReading(record);
   }
   return disconnectPlc(run.Client);
 }
@@ -214,9 +241,10 @@ Result<void> pollPlc(Run& run) {
 RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetting& setting) {
   RunState& state = run.State;
   Start start = startRun(given, state.StartDirectory, setting.ProgramFolder, setting.PathFile);
-  run.Document.setDialect(start.Dialect);
+  run.Document.setDialect(start.Dialect, std::move(start.Thresholds));
   state.HomeDirectory = start.HomeDirectory;
   state.ArgumentLine = start.ArgumentLine;
+  state.Begun = start;
   if (start.Failed) return endWith(run, *start.Failed);
   if (start.Help) {
     run.Document.writeHelp(*start.Help);
@@ -225,31 +253,32 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
   if (start.DeadlineSeconds) {
     // A plugin's monitor set the run's deadline: its bound and its words move with it.
     platform::moveDeadline(*start.DeadlineSeconds);
-    run.Document.setLastWords(platform::Ending::Deadline, deadlineText(*start.DeadlineSeconds));
+    setLastWords(run, deadlineText(*start.DeadlineSeconds));
   }
-  run.Document.setThresholds(std::move(start.Thresholds));
   const Result<Profile> profile = readProfileAt(start.ProfilePath, start.Address);
   if (!profile) return endWith(run, profile.failure());
   state.Profile = *profile;
   // A value line's channel must be no other channel of the run, as the dialect shows them.
   std::vector<GroupChannel> groupChannels;
   for (const Group& group : kGroups) {
-    if (!hasSwitch(state.ArgumentLine, group.Switch)) continue;
+    if (!asks(state.Begun, group.Switch)) continue;
     for (const std::string_view name : group.Channels) groupChannels.push_back({name, group.Switch});
   }
   const ChannelChoice::Identity identity = [&run](std::string_view name) { return run.Document.channelIdentity(name); };
   refuseRepeatedNames(state.Profile.Values, groupChannels, identity);
   state.Choice = ChannelChoice(start.Channels, identity);
   const bool valuesRead = std::any_of(std::begin(kGroups), std::end(kGroups), [&](const Group& group) {
-    return group.Measure == measurePlcValues && hasSwitch(state.ArgumentLine, group.Switch);
+    return group.Measure == measurePlcValues && asks(state.Begun, group.Switch);
   });
   if (const Result<void> narrowed = state.Choice.narrow(groupChannels, state.Profile.Values, valuesRead); !narrowed)
     return endWith(run, narrowed.failure());
   // A dialect that sums the run up in one line begins it with the PLC's description (else its address).
-  run.Document.setTitle(state.Profile.Description.empty() ? state.Profile.Address : state.Profile.Description);
-  if (hasSwitch(state.ArgumentLine, kTraceSwitch)) {
-    if (const Result<void> opened = run.Trace.open(state.HomeDirectory); !opened)
-      return endTraceFailed(run, opened.failure());
+  run.Document.setTitle(state.Profile.Description.empty() ? state.Profile.Address : state.Profile.Description,
+                        connectionTarget(state.Profile));
+  if (traced(state)) {
+    const Result<void> opened = state.Begun.TraceFile ? run.Trace.openFile(*state.Begun.TraceFile)
+                                                      : run.Trace.open(state.HomeDirectory);
+    if (!opened) return endTraceFailed(run, opened.failure());
   }
   traceStart(run);
   if (const Result<void> started = startClient(run, setting); !started) return endWith(run, started.failure());
@@ -266,7 +295,7 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
 // standard output could not take the document, else 0.
 int finish(const Run& run, RunEnd end) {
   if (run.Trace.failed()) platform::writeStandardError("velkast: the trace file could not be written\n");
-  const bool traced = hasSwitch(run.State.ArgumentLine, kTraceSwitch);
+  const bool traced = velkast::traced(run.State);
   // An untraced run ends a second after its document, as monitors that start
   // it have long been used to; a traced one is looked at by a person, who
   // need not wait, and a plugin's monitor waits for no one.

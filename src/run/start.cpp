@@ -1,14 +1,42 @@
 #include "run/start.h"
 
-#include "report/writer_factory.h"
-#include "run/installation.h"
+#include <algorithm>
+
 #include "platform/platform.h"
+#include "report/writer_factory.h"
+#include "run/groups.h"
+#include "run/installation.h"
 #include "run/plugin_arguments.h"
+#include "run/run.h"
 #include "trimmed.h"
 
 namespace velkast {
 
 namespace {
+
+// Every switch the program knows, in the usage's order.
+std::vector<std::string_view> knownSwitches() {
+  std::vector<std::string_view> known;
+  for (const Group& group : kGroups) known.push_back(group.Switch);
+  known.push_back(kTraceSwitch);
+  return known;
+}
+
+// The switches, the unknown and the unread words of the first dialects' arguments.
+void readSwitches(const std::vector<std::string>& arguments, Start& start) {
+  for (const std::string_view known : knownSwitches())
+    if (hasSwitch(start.ArgumentLine, known)) start.Switches.emplace_back(known);
+  for (std::size_t i = 1; i < arguments.size() && i < 5; ++i) {
+    const std::string_view word = trimmed(arguments[i]);
+    if (word.empty()) continue;
+    if (word.front() == '#' || word.front() == '(') break;  // a comment, to the end of the line
+    const auto holds = [&](std::string_view known) { return word.find(known) != std::string_view::npos; };
+    const std::vector<std::string_view> known = knownSwitches();
+    if (std::none_of(known.begin(), known.end(), holds)) start.Unknown.emplace_back(word);
+  }
+  for (std::size_t i = 5; i < arguments.size(); ++i)
+    if (!trimmed(arguments[i]).empty()) start.Unread.push_back(arguments[i]);
+}
 
 // The profile `name` in the installation folder `home`.
 std::string profilePath(const std::string& home, const std::string& name) {
@@ -35,6 +63,19 @@ std::optional<Start> startWithOptions(const std::vector<std::string>& arguments,
     start.Arguments = plugin->Positional;
     start.ArgumentLine = argumentLine(plugin->Positional);
     start.Thresholds = plugin->Thresholds;
+    start.TraceFile = plugin->Trace;
+    const std::vector<std::string_view> known = knownSwitches();
+    for (std::size_t i = 1; i < plugin->Positional.size(); ++i) {
+      const std::string& word = plugin->Positional[i];
+      if (std::find(known.begin(), known.end(), word) == known.end()) {
+        start.Failed = Failure{"unknown switch " + word + " (switches: " + groupSwitches(", ") + ", " +
+                                   std::string(kTraceSwitch) + ")",
+                               pluginUsage()};
+        return start;
+      }
+      if (std::find(start.Switches.begin(), start.Switches.end(), word) == start.Switches.end())
+        start.Switches.push_back(word);
+    }
     start.Address = plugin->Address;
     start.DeadlineSeconds = plugin->DeadlineSeconds;
     start.Channels = plugin->Channels;
@@ -59,6 +100,7 @@ Start startRun(const std::vector<std::string>& arguments, const std::string& sta
   Start start;
   start.Arguments = arguments;
   start.ArgumentLine = argumentLine(arguments);
+  readSwitches(arguments, start);
   const Result<Installation> installation = findInstallation(startDirectory, declared, pathFile);
   if (!installation) {
     start.Failed = installation.failure();
@@ -68,6 +110,10 @@ Start startRun(const std::vector<std::string>& arguments, const std::string& sta
   start.HomeDirectory = installation->HomeDirectory;
   start.ProfilePath = profilePath(start.HomeDirectory, arguments.empty() ? std::string() : arguments.front());
   return start;
+}
+
+bool asks(const Start& start, std::string_view name) {
+  return std::find(start.Switches.begin(), start.Switches.end(), name) != start.Switches.end();
 }
 
 std::string argumentLine(const std::vector<std::string>& arguments) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/dialect.h"
@@ -19,8 +20,12 @@ struct Start {
   velkast::Dialect Dialect = kDefaultDialect.Dialect;  // set, failed or not
   std::string HomeDirectory;
   std::vector<std::string> Arguments;  // the profile and the switches, in their order
-  std::string ArgumentLine;            // the first five of them, as the switches and the trace read them
+  std::string ArgumentLine;            // the first five of them, as the trace shows them
+  std::vector<std::string> Switches;   // the known switches the arguments ask for (groups' and the trace's)
+  std::vector<std::string> Unknown;    // words among the first five, after the profile, that ask for none
+  std::vector<std::string> Unread;     // words past the fifth, which are not read
   std::vector<Threshold> Thresholds;   // the command line's ranges, for a dialect that takes them
+  std::optional<std::string> TraceFile;  // where the command line asks the trace to go (a plugin's --trace)
   std::string ProfilePath;             // the profile's file: in the installation, or named outright
   std::optional<std::string> Address;  // the PLC's address in place of the profile's (-H)
   std::optional<int> DeadlineSeconds;  // the run's deadline in place of its own (-t)
@@ -34,8 +39,16 @@ struct Start {
 // plugins' installation (findPluginInstallation, with `programDirectory`);
 // else, and when that finds none, the start folder's dialect or the default
 // one through `pathFile` (findInstallation), with the arguments as they are.
+// The switches: in the plugins' command line every positional word after the
+// profile must be a switch exactly (another fails the start, with the
+// usage); else a switch counts anywhere in the first five arguments, and each
+// of those after the profile that holds none (up to a word that begins a
+// comment, "#" or "(") is Unknown, each past the fifth Unread.
 Start startRun(const std::vector<std::string>& arguments, const std::string& startDirectory,
                const std::string& programDirectory, const std::string& pathFile);
+
+// Whether the start asks for the switch `name`.
+bool asks(const Start& start, std::string_view name);
 
 // The first five arguments, each non-empty one added after a blank and the
 // whole line trimmed at every step.

@@ -59,7 +59,7 @@ TEST_F(NewDialects, EachDialectInEveryEnd) {
        "Press 3: CPU in STOP"},
       {"switched off", setting().address(loopback::kNoPlc), {}, {"P.prf", "PlcStatus"}, "",
        {"velkast,plc=Press\\ 3 velkast_errors=1i,velkast_error_text=\"Unit Connection: SPS "}, "2",
-       "Press 3: Unit Connection: SPS "},
+       "Press 3 (" + setting().address(loopback::kNoPlc) + " rack 0 slot 2): Unit Connection: SPS "},
       {"refused value", setting().Plc, {"Tank level; DB10.DBD4; REAL", "Far; DB10.DBW200; WORD"}, {"P.prf", "PlcValues"},
        "", {" Tank\\ level=21.5,velkast_errors=1i,velkast_error_text=\"Value Far: SPS CPU : Address out of range\""},
        "2", "Press 3: Value Far: SPS CPU : Address out of range"},

@@ -84,9 +84,9 @@ TEST_F(Plugin, EachStateWithItsExitCode) {
       {"RUN", setting().Plc, {}, {"P.prf", "PduParams", "PlcStatus"}, 0, "S7 OK - Press 3: RUN, connected in "},
       {"STOP", stopped, {}, {"P.prf", "PlcStatus"}, 2, "S7 CRITICAL - Press 3: CPU in STOP"},
       {"no PLC", setting().address(loopback::kNoPlc), {}, {"P.prf", "PlcStatus"}, 2,
-       "S7 CRITICAL - Press 3: Unit Connection: SPS "},
+       "S7 CRITICAL - Press 3 (" + setting().address(loopback::kNoPlc) + " rack 0 slot 2): Unit Connection: SPS "},
       {"no address", "300.0.0.1", {}, {"P.prf", "PlcStatus"}, 3,
-       "S7 UNKNOWN - Press 3: Unit Connection: SPS TCP : Invalid address"},
+       "S7 UNKNOWN - Press 3 (300.0.0.1 rack 0 slot 2): Unit Connection: SPS TCP : Invalid address"},
       {"warning limit", setting().Plc, {"Tank level; DB10.DBD4; REAL; Percent; ; ; 20; 95"}, {"P.prf", "PlcValues"}, 1,
        "S7 WARNING - Press 3: Tank level 21.5 outside its warning range ~:20"},
       {"error limit", setting().Plc, {"Tank level; DB10.DBD4; REAL; Percent; 22; 25"}, {"P.prf", "PlcValues"}, 2,
@@ -103,6 +103,13 @@ TEST_F(Plugin, EachStateWithItsExitCode) {
       {"no group", setting().Plc, {}, {"P.prf"}, 3,
        "S7 UNKNOWN - Press 3: Error: no measurement asked for: PduParams, Connection, PlcStatus, PlcValues"},
       {"unknown option", setting().Plc, {}, {"P.prf", "--verbose"}, 3, "S7 UNKNOWN - unknown option --verbose"},
+      {"misspelt switch", setting().Plc, {}, {"P.prf", "PlcStatus", "PlcValue"}, 3,
+       "S7 UNKNOWN - unknown switch PlcValue (switches: PduParams, Connection, PlcStatus, PlcValues, Profiler.Prf)"},
+      {"a switch within a word", setting().Plc, {}, {"P.prf", "PlcStatus+PduParams"}, 3,
+       "S7 UNKNOWN - unknown switch PlcStatus+PduParams"},
+      {"a sixth word counts", setting().Plc, {"Tank level; DB10.DBD4; REAL; Percent; ; ; 20; 95"},
+       {"P.prf", "PduParams", "Connection", "PduParams", "Connection", "PlcValues"}, 1,
+       "S7 WARNING - Press 3: Tank level 21.5 outside its warning range ~:20"},
   };
   for (const auto& c : cases) {
     install().file("P.prf", profileWith(c.address, c.values));
@@ -113,9 +120,14 @@ TEST_F(Plugin, EachStateWithItsExitCode) {
     plugin.perfData();
   }
   install().file("P.prf", profileWith(setting().Plc));
-  const PluginRun usage = run({"P.prf", "--verbose"});
-  ASSERT_FALSE(usage.Lines.empty());
-  EXPECT_TRUE(usage.Lines[0].starts_with("Usage: velkast ")) << usage.Lines[0];
+  for (const char* wrong : {"--verbose", "PlcValue"}) {
+    const PluginRun usage = run({"P.prf", wrong});
+    ASSERT_FALSE(usage.Lines.empty()) << wrong;
+    EXPECT_TRUE(usage.Lines[0].starts_with("Usage: velkast ")) << wrong << ": " << usage.Lines[0];
+  }
+  // A profile named like a switch switches nothing on.
+  install().file("PlcStatus.prf", profileWith(setting().Plc));
+  EXPECT_TRUE(run({"PlcStatus.prf"}).Status.starts_with("S7 UNKNOWN - Press 3: Error: no measurement asked for"));
 }
 
 TEST_F(Plugin, PerformanceDataByTheGuidelinesGrammar) {
@@ -197,6 +209,26 @@ TEST_F(Plugin, TheProgramsOwnFolderOrTheOneHomeNames) {
   // Without a marker nor --home, the lookup is the one of the other monitors (PRTG's path file).
   result = installation->runWith({.Arguments = {"P.prf", "PlcStatus"}, .Directory = elsewhere});
   EXPECT_TRUE(result.Out.starts_with("<Prtg>")) << result.Out;
+}
+
+// A monitor's user that may not write the installation folder traces to a file of its own choosing.
+TEST_F(Plugin, TraceToAFileTheCommandLineNames) {
+  install().file("P.prf", profileWith(setting().Plc));
+  const std::string folder = temp.folder("nagios-traces");
+  const fs::path file = fs::path(folder) / "press3.trc";
+  const std::string argument = setting().Separator == '/' ? file.string() : "Z:" + file.string();
+  PluginRun traced = run({"--trace", argument, "P.prf", "PlcStatus"});
+  EXPECT_EQ(traced.Result.ExitCode, 0) << traced.Result.summary();
+  const std::string trace = contentOf(file);
+  EXPECT_NE(trace.find("SPS Starting Connection..."), std::string::npos) << trace;
+  EXPECT_NE(trace.find("SPS PLC Status: OK"), std::string::npos) << trace;
+  EXPECT_FALSE(fs::exists(installation->Folder / "Profiler.Trc")) << "the trace went where it was asked to go";
+  // A place it cannot be created: the run says so, as for the installation's trace.
+  const std::string missing = (fs::path(folder) / "no-such-folder" / "t.trc").string();
+  traced = run({"--trace", setting().Separator == '/' ? missing : "Z:" + missing, "P.prf", "PlcStatus"});
+  EXPECT_EQ(traced.Result.ExitCode, 3);
+  EXPECT_EQ(traced.Status, "S7 UNKNOWN - Press 3: * Trace-File failed...");
+  EXPECT_TRUE(run({"P.prf", "PlcStatus", "--trace"}).Status.starts_with("S7 UNKNOWN - --trace needs a file"));
 }
 
 TEST_F(Plugin, HelpAndVersionAlone) {

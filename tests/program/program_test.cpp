@@ -174,7 +174,10 @@ TEST_F(ProgramTest, NoGroupAskedForIsAnErrorRecord) {
   const std::string record = "Error: no measurement asked for: PduParams, Connection, PlcStatus, PlcValues";
   const std::tuple<std::string, std::vector<std::string>, std::string> cases[] = {
       {"Velkast.ConText", {"Plant.prf"}, "# Error: " + record + "\r\n\r\n"},
-      {"Velkast.Orion", {"Plant.prf", "pduparams", "PduParam"}, "# Error: " + record + "\r\n\r\n"},
+      {"Velkast.Orion", {"Plant.prf", "pduparams", "PduParam"},
+       "# Error: " + record +
+           "; unknown switches pduparams PduParam (switches: PduParams, Connection, PlcStatus, PlcValues, "
+           "Profiler.Prf)\r\n\r\n"},
       {"Velkast.Prtg", {"Plant.prf", "Profiler.Prf"},
        "\r\n<Prtg>\r\n<Error>1</Error>\r\n<Text>" + record + "</Text>\r\n\r\n\r\n</Prtg>\r\n\r\n"},
   };
@@ -423,9 +426,19 @@ TEST_F(ProgramTest, TraceAndDocumentAreWrittenAsTheRunGoes) {
 TEST_F(ProgramTest, SwitchesAreCaseSensitiveAndOnlyInTheFirstFiveArguments) {
   const Installation installation = install(LibraryKind::Real, "Velkast.ConText");
   installation.file("MyConnection.prf", profile(setting().Plc));
-  const RunResult result = installation.run({"MyConnection.prf", "pduparams", "a", "b", "c", "PduParams"});
-  EXPECT_EQ(result.Out, kConTextBothGroups.substr(kConTextBothGroups.find("ConText.Socket")))
-      << "the profile's name switches the connection group on; the rest switch nothing";
+  const RunResult result = installation.run({"MyConnection.prf", "pduparams", "a", "PlcStatus+b", "#c", "PduParams"});
+  const std::string switches = " (switches: PduParams, Connection, PlcStatus, PlcValues, Profiler.Prf)";
+  const std::string connection = kConTextBothGroups.substr(kConTextBothGroups.find("ConText.Socket"));
+  const std::string groups = connection.substr(0, connection.size() - 2);  // without the closing line
+  // The profile's name switches the connection group on, a word holding a
+  // switch its group; every other word is accounted for where the groups'
+  // records stand (a comment from "#" on is no word of the line).
+  ASSERT_EQ(result.Out.substr(0, groups.size()), groups);
+  EXPECT_NE(result.Out.find("ConText.PLC_Status 8"), std::string::npos);
+  EXPECT_TRUE(result.Out.ends_with("# Error: Error: unknown switch pduparams" + switches + "\r\n" +
+                                   "# Error: Error: unknown switch a" + switches + "\r\n" +
+                                   "# Error: Error: only the first five arguments are read: PduParams\r\n\r\n"))
+      << result.Out;
 }
 
 // --- the PLC status group -----------------------------------------------------

@@ -125,6 +125,15 @@ TEST_F(Values, WhatGoesWrongPerValueAndTheRestStillComes) {
             "# Error: Value Infinite: the PLC holds no number there (infinite)\r\n"
             "ConText.Word 40000, <Word (#)>\r\n\r\n");
   EXPECT_EQ(result.ExitCode, 0);
+  // A value line whose key is mistyped is its record, in its place among the others; and
+  // only where the values are asked for.
+  installation.file("P.prf", profileWith(setting().Plc, {"Int; DB10.DBW2; INT"}) +
+                                 "SPS-Value.: Tank; DB10.DBD4; REAL\r\n");
+  EXPECT_EQ(installation.run({"P.prf", "PlcValues"}).Out,
+            "ConText.Int -1234, <Int (#)>\r\n"
+            "# Error: Value line 7 (SPS-Value.:): the key of a value line is \"SPS-Value..: \" (13 characters), "
+            "not \"SPS-Value.: T\"\r\n\r\n");
+  EXPECT_EQ(installation.run({"P.prf", "PduParams"}).Out.find("SPS-Value"), std::string::npos);
   // No value lines at all.
   installation.file("P.prf", profileWith(setting().Plc, {}));
   EXPECT_EQ(installation.run({"P.prf", "PlcValues"}).Out,

@@ -5,6 +5,7 @@
 // by side, never meet on one address:
 //   127.0.1.*  the linux preset      127.0.2.*  linux-asan      127.0.3.*  windows
 //   127.0.4.*  the fuzz targets' own peers, if any
+//   127.0.9.*  scripts/differential
 // Within a block, the last number says what listens there:
 //   .2         the suite's simulated PLC (the plcsim fixture of tests/CMakeLists.txt)
 //   .9         the load test's PLC for runs in a row
