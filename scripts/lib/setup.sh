@@ -13,7 +13,7 @@ package_packages=("${demo_packages[@]}" g++-mingw-w64-x86-64-posix)
 # Nagios 4 (its core alone) as the real consumer of the plugins' dialect.
 test_packages=("${demo_packages[@]}" libgtest-dev googletest g++-mingw-w64-x86-64-posix wine64 libxml2-utils
                clang libclang-rt-14-dev hyperfine time python3 make iptables nagios4-core tshark
-               zabbix-agent2 python3-yaml prometheus prometheus-node-exporter)
+               zabbix-agent2 python3-yaml prometheus prometheus-node-exporter influxdb curl)
 
 # Installs those of the given Debian packages that are not there yet.
 install_missing() {  # install_missing PACKAGE...

@@ -34,6 +34,11 @@ std::string pathFilePath();
 // on Windows it holds a ":" (a drive), on POSIX it is absolute (begins with "/").
 bool namesDrive(std::string_view basePath);
 
+// Whether a path names its file outright, not from a current folder: on
+// Windows it begins with a drive and "\" or "/" (C:\) or with "\\" (a
+// share); on POSIX with "/".
+bool isAbsolutePath(std::string_view path);
+
 // The S7 library's file name: "snap7.dll" or "libsnap7.so".
 std::string libraryFileName();
 
@@ -227,6 +232,10 @@ void installLastResort();
 // finished within the words' time, or given up then), and the process ends
 // with the Deadline words, whatever the run is doing then.
 void startDeadline(int seconds);
+
+// Moves the deadline to `seconds` after startDeadline was called (a bound
+// already passed ends the run at once, with the Deadline words).
+void moveDeadline(int seconds);
 
 // Ends the process with `exitCode` once the run is done: no last words come
 // after it, and the deadline is off. Words being spoken meanwhile end the

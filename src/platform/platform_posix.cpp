@@ -29,6 +29,8 @@ std::string pathFilePath() { return "/etc/Prtg_Path.Txt"; }
 
 bool namesDrive(std::string_view basePath) { return !basePath.empty() && basePath.front() == '/'; }
 
+bool isAbsolutePath(std::string_view path) { return path.starts_with('/'); }
+
 std::string libraryFileName() { return "libsnap7.so"; }
 
 bool isRegularFile(const std::string& path) {
@@ -385,9 +387,27 @@ void installLastResort() {
   lastResort = true;
 }
 
+namespace {
+
+// When the deadline was started, on the monotonic clock, in milliseconds.
+std::atomic<long long> deadlineStart{0};
+
+}  // namespace
+
 void startDeadline(int seconds) {
+  deadlineStart = monotonicMilliseconds();
   installEndHandler(SIGALRM, onDeadline);
   if (!endRequested) ::alarm(static_cast<unsigned>(seconds));
+}
+
+void moveDeadline(int seconds) {
+  if (endRequested) return;
+  // At least a millisecond: a zero timer would be no timer.
+  const long long left = std::max(1LL, deadlineStart + seconds * 1000LL - monotonicMilliseconds());
+  itimerval timer{};
+  timer.it_value.tv_sec = static_cast<time_t>(left / 1000);
+  timer.it_value.tv_usec = static_cast<suseconds_t>(left % 1000 * 1000);
+  ::setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 namespace detail {

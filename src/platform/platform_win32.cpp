@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -84,6 +85,12 @@ char pathSeparator() { return '\\'; }
 std::string pathFilePath() { return "C:\\Prtg_Path.Txt"; }
 
 bool namesDrive(std::string_view basePath) { return basePath.find(':') != std::string_view::npos; }
+
+bool isAbsolutePath(std::string_view path) {
+  const bool drive = path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+                     path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+  return drive || path.starts_with("\\\\");
+}
 
 std::string libraryFileName() { return "snap7.dll"; }
 
@@ -381,13 +388,25 @@ void installLastResort() {
   ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
+// When the deadline was started, and when it ends, on the steady clock.
+std::atomic<std::chrono::steady_clock::time_point> deadlineStart{};
+std::atomic<std::chrono::steady_clock::time_point> deadlineEnd{};
+
 void startDeadline(int seconds) {
   outputLock();  // made here, before the thread may need it
-  std::thread([seconds] {
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const auto now = std::chrono::steady_clock::now();
+  deadlineStart = now;
+  deadlineEnd = now + std::chrono::seconds(seconds);
+  std::thread([] {
+    // The end may move meanwhile: looked at again at least every 50 ms.
+    for (auto now = std::chrono::steady_clock::now(); now < deadlineEnd.load(); now = std::chrono::steady_clock::now())
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadlineEnd.load() - now,
+                                                                               std::chrono::milliseconds(50)));
     requestEnd(Ending::Deadline, nullptr);
   }).detach();
 }
+
+void moveDeadline(int seconds) { deadlineEnd = deadlineStart.load() + std::chrono::seconds(seconds); }
 
 namespace detail {
 

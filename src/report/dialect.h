@@ -9,8 +9,10 @@ namespace velkast {
 // The monitor's text dialect; chosen once, before anything is written.
 // Nagios is the dialect of the Monitoring Plugins, which Nagios, Icinga,
 // Checkmk and NSClient++ run; Zabbix is agent 2's JSON, Prometheus the
-// textfile collector's exposition format.
-enum class Dialect { Prtg, Orion, ConText, Nagios, Zabbix, Prometheus };
+// textfile collector's exposition format, Influx InfluxDB's line protocol
+// (Telegraf's exec input, or a write to InfluxDB), Checkmk the Checkmk
+// agent's local check.
+enum class Dialect { Prtg, Orion, ConText, Nagios, Zabbix, Prometheus, Influx, Checkmk };
 
 // The empty file by which a folder declares its dialect.
 struct DialectMarker {
@@ -26,6 +28,8 @@ inline constexpr DialectMarker kDialectMarkers[] = {
     {"Velkast.Nagios", Dialect::Nagios},
     {"Velkast.Zabbix", Dialect::Zabbix},
     {"Velkast.Prometheus", Dialect::Prometheus},
+    {"Velkast.Influx", Dialect::Influx},
+    {"Velkast.Checkmk", Dialect::Checkmk},
 };
 
 // The dialect of a run whose start folder declares none, and whose marker

@@ -236,7 +236,8 @@ TEST(Document, EachDialectTakesItsOwnMostChannelsAndWaits) {
     bool Waits;
   };
   for (const Case& c : {Case{Dialect::Prtg, 50, true}, Case{Dialect::Orion, 50, true}, Case{Dialect::ConText, 50, true},
-                        Case{Dialect::Nagios, 50, false}}) {
+                        Case{Dialect::Nagios, 50, false}, Case{Dialect::Influx, 50, false},
+                        Case{Dialect::Checkmk, 50, false}}) {
     Document document(platform::kNoFile);
     document.setDialect(c.Dialect);
     EXPECT_EQ(document.channelRoom(), c.Most);

@@ -17,11 +17,10 @@
 
 #include "readings.h"
 #include "report/dialect_writer.h"
+#include "report/plugin_verdict.h"
 #include "report/range.h"
 
 namespace velkast {
-
-enum class PluginState { Ok = 0, Warning = 1, Critical = 2, Unknown = 3 };
 
 // The most bytes a plugin's whole output takes: Nagios 4 cuts it at 8192.
 inline constexpr std::size_t kMostPluginBytes = 8000;
@@ -63,43 +62,24 @@ class PluginWriter final : public DialectWriter {
   std::string channelIdentity(std::string_view name) const override;
 
   // The words the first line begins its summary with: the profile's description.
-  void setTitle(std::string title) override { title_ = std::move(title); }
+  void setTitle(std::string title) override { verdict_.setTitle(std::move(title)); }
   // The PLC the run tries: the first line names it when the PLC could not be reached.
-  void setTarget(std::string target) override { target_ = std::move(target); }
+  void setTarget(std::string target) override { verdict_.setTarget(std::move(target)); }
   // The command line's ranges, by channel name; they go before a value line's limits.
-  void setThresholds(std::vector<Threshold> thresholds) override { thresholds_ = std::move(thresholds); }
+  void setThresholds(std::vector<Threshold> thresholds) override { verdict_.setThresholds(std::move(thresholds)); }
 
  private:
-  struct Judged {
-    PluginState State;
-    std::string Cause;  // what made the state, for the first line; empty for OK
-  };
-  // The ranges a channel is held to: the command line's for its name, else
-  // its value line's limits.
-  struct Ranges {
-    std::optional<Range> Warning;
-    std::optional<Range> Critical;
-  };
-  Ranges rangesOf(const Channel& channel) const;
-  static Judged judge(const Channel& channel, const Ranges& ranges);
-  // The whole output: "S7 STATE - TITLE: SUMMARY | PERFDATA", then `lines`,
-  // within the plugin's bytes: performance data that the first line has no
-  // room for is left out, the first whole, and a line says how much; so are
-  // the last lines. `summary` and `lines` are plugin text already.
-  std::string output(PluginState state, std::string_view summary, std::vector<std::string> lines) const;
+  // The whole output: "S7 STATE - " + `text`, " | " and the performance
+  // data, then `lines`, within the plugin's bytes: performance data that the
+  // first line has no room for is left out, the first whole, and a line says
+  // how much; so are the last lines. `text` and `lines` are plugin text already.
+  std::string output(PluginState state, std::string_view text, std::vector<std::string> lines) const;
   // The output of a run that `text` ended before its end, with `more` (a reason) first in the long output.
   std::string unknown(std::string_view text, std::string_view more = {}) const;
 
-  std::string title_;
-  std::string target_;
-  bool unreached_ = false;             // a read that found the PLC unreachable was taken
-  std::vector<Threshold> thresholds_;
+  PluginVerdict verdict_;
   std::vector<std::string> perfData_;  // one entry a channel
   std::vector<std::string> lines_;     // the long output
-  std::vector<Judged> judged_;         // one a reading
-  std::vector<std::string> facts_;     // what an OK first line sums up: RUN, PDU 480, ...
-  std::vector<std::string> names_;     // the channels read, their names in UTF-8
-  int values_ = 0;                     // the plant's values read
   PluginState state_ = PluginState::Unknown;  // the state of the output given
 };
 

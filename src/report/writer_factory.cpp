@@ -1,5 +1,7 @@
 #include "report/writer_factory.h"
 
+#include "report/checkmk_writer.h"
+#include "report/influx_writer.h"
 #include "report/line_writer.h"
 #include "report/plugin_writer.h"
 #include "report/prometheus_writer.h"
@@ -18,6 +20,8 @@ DialectForm formOf(Dialect dialect) {
     case Dialect::Nagios: return {makePluginWriter, CommandLine::Options};
     case Dialect::Zabbix: return {makeZabbixWriter, CommandLine::Options};
     case Dialect::Prometheus: return {makePrometheusWriter, CommandLine::Options, true};
+    case Dialect::Influx: return {makeInfluxWriter, CommandLine::Options};
+    case Dialect::Checkmk: return {makeCheckmkWriter, CommandLine::Options};
   }
   return {makePrtgWriter, CommandLine::Switches};  // no other value exists
 }

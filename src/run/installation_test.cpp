@@ -76,6 +76,22 @@ TEST(FindPluginInstallation, HomeThenTheStartFolderThenTheProgramsFolder) {
   EXPECT_EQ(declaredDialect(start), Dialect::ConText) << "the other dialects come first";
 }
 
+TEST(FindPluginInstallation, EveryDialectOfThePluginsCommandLineInTheMarkersOrder) {
+  TempFolder root;
+  const std::string start = root.folder("start"), program = root.folder("program");
+  root.file("program/Velkast.Checkmk");
+  EXPECT_EQ(findPluginInstallation(start, declaredDialect(start), program, std::nullopt)->Dialect, Dialect::Checkmk);
+  root.file("program/Velkast.Influx");
+  EXPECT_EQ(findPluginInstallation(start, declaredDialect(start), program, std::nullopt)->Dialect, Dialect::Influx);
+  root.file("program/Velkast.Nagios");
+  EXPECT_EQ(findPluginInstallation(start, declaredDialect(start), program, std::nullopt)->Dialect, Dialect::Nagios);
+  root.file("start/Velkast.Influx");
+  EXPECT_EQ(findPluginInstallation(start, declaredDialect(start), program, std::nullopt)->Dialect, Dialect::Influx)
+      << "the start folder before the program's";
+  EXPECT_EQ(findPluginInstallation(start, declaredDialect(start), program, program)->Dialect, Dialect::Nagios)
+      << "--home's own marker";
+}
+
 TEST(FindInstallation, StartFolderThatDeclaresADialect) {
   Lookup lookup;
   lookup.root.file("start/Velkast.Orion");

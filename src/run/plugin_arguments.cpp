@@ -34,7 +34,8 @@ OptionValue optionValue(const std::vector<std::string>& arguments, std::size_t& 
 
 std::string pluginUsage() {
   const auto optional = [](std::string_view word) { return "[" + std::string(word) + "]"; };
-  return "Usage: velkast [--home DIR] [--trace FILE] [--textfile DIR] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']... PROFILE " +
+  return "Usage: velkast [--home DIR] [--trace FILE] [--textfile DIR] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']... "
+         "[-H ADDRESS] [-t SECONDS] [--channel NAME]... PROFILE " +
          groupSwitches(" ", +optional) + " " + optional(kTraceSwitch);
 }
 
@@ -42,7 +43,7 @@ std::string pluginHelp() {
   return std::string(kProgramName) + " " + std::string(kVersion) +
          " - checks a Siemens S7 PLC or LOGO! module for Nagios, Icinga, Checkmk and NSClient++\n" + pluginUsage() +
          "\n\n"
-         "  PROFILE       the PLC's profile in the installation folder (its own folder, or DIR)\n" +
+         "  PROFILE       the PLC's profile in the installation folder (its own folder, or DIR), or its absolute path\n" +
          groupHelp() +
          "  Profiler.Prf  write the trace Profiler.Trc in the installation folder\n"
          "  --home DIR    the installation folder, when it is not the program's own\n"
@@ -52,6 +53,9 @@ std::string pluginHelp() {
          "  -w, --warning 'CHANNEL=RANGE'   -c, --critical 'CHANNEL=RANGE'\n"
          "                a channel's warning or critical range, e.g. --critical 'Connect Time=500';\n"
          "                ranges as the Monitoring Plugins write them: 10, 10:, ~:10, 10:20, @10:20\n"
+         "  -H, --hostname ADDRESS  the PLC's address, in place of the profile's IP-Addr\n"
+         "  -t, --timeout SECONDS   the run's deadline, 1 to 300 seconds (30 unless given)\n"
+         "  --channel NAME          only this channel is read and reported, and judged; as often as needed\n"
          "\n"
          "Exit codes: 0 OK, 1 WARNING (a value beyond a warning limit), 2 CRITICAL (the PLC unreachable,\n"
          "a read refused, the CPU in STOP, a value beyond an error limit), 3 UNKNOWN (the arguments,\n"
@@ -95,6 +99,7 @@ std::optional<Range> parseRange(std::string_view text) {
 
 Result<PluginArguments> parsePluginArguments(const std::vector<std::string>& arguments) {
   PluginArguments parsed;
+  if (arguments.empty()) return usageFailure("no profile given");
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
     parsed.Help = true;
     return parsed;
@@ -138,6 +143,33 @@ Result<PluginArguments> parsePluginArguments(const std::vector<std::string>& arg
         threshold = parsed.Thresholds.end() - 1;
       }
       (warning.Matched ? threshold->Warning : threshold->Critical) = *range;
+      continue;
+    }
+    if (const OptionValue address = optionValue(arguments, i, "-H", "--hostname"); address.Matched) {
+      if (!address.Value || address.Value->empty()) return usageFailure("-H needs the PLC's address");
+      const bool plain = address.Value->size() <= kLongestAddress &&
+                         std::all_of(address.Value->begin(), address.Value->end(),
+                                     [](char c) { return c > ' ' && c < 0x7F; });
+      if (!plain) return usageFailure("-H " + *address.Value + " is no address");
+      parsed.Address = *address.Value;
+      continue;
+    }
+    if (const OptionValue deadline = optionValue(arguments, i, "-t", "--timeout"); deadline.Matched) {
+      const std::string text = deadline.Value.value_or("");
+      const bool digits = !text.empty() && text.size() <= 3 &&
+                          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+      const int seconds = digits ? std::stoi(text) : 0;
+      if (seconds < kFewestDeadlineSeconds || seconds > kMostDeadlineSeconds)
+        return usageFailure("-t needs " + std::to_string(kFewestDeadlineSeconds) + " to " +
+                            std::to_string(kMostDeadlineSeconds) + " seconds");
+      parsed.DeadlineSeconds = seconds;
+      continue;
+    }
+    if (const OptionValue channel = optionValue(arguments, i, "", "--channel"); channel.Matched) {
+      const std::string name(trimmed(channel.Value.value_or("")));
+      if (name.empty()) return usageFailure("--channel needs a channel's name");
+      if (std::find(parsed.Channels.begin(), parsed.Channels.end(), name) == parsed.Channels.end())
+        parsed.Channels.push_back(name);
       continue;
     }
     if (word.size() > 1 && word.front() == '-') return usageFailure("unknown option " + word);

@@ -3,6 +3,7 @@
 // dialect, the profile and the groups' switches.
 //
 //   velkast [--home DIR] [--trace FILE] [--textfile DIR] [-w 'CHANNEL=RANGE']... [-c 'CHANNEL=RANGE']...
+//           [-H ADDRESS] [-t SECONDS] [--channel NAME]...
 //           PROFILE [PduParams] [Connection] [PlcStatus] [PlcDiag] [PlcValues] [Profiler.Prf]
 //   velkast --help | --version
 #pragma once
@@ -25,11 +26,23 @@ struct PluginArguments {
   std::vector<Threshold> Thresholds;    // by channel, in the order first named
   bool Help = false;                    // --help (or -h) alone
   bool Version = false;                 // --version (or -V) alone
+  std::optional<std::string> Address;   // -H ADDRESS: the PLC's, in place of the profile's
+  std::optional<int> DeadlineSeconds;   // -t SECONDS: the run's deadline, kFewestDeadlineSeconds to kMostDeadlineSeconds
+  std::vector<std::string> Channels;    // --channel NAME: the only channels read and reported, each once
 };
+
+// The bounds of -t.
+inline constexpr int kFewestDeadlineSeconds = 1;
+inline constexpr int kMostDeadlineSeconds = 300;
+// The longest address -H takes, the longest a profile's value holds.
+inline constexpr std::size_t kLongestAddress = 99;
 
 // Reads the options from `arguments` wherever they stand; the other
 // arguments are positional. Fails on an unknown option, an option without
-// its value, or a range that is none, with the usage as the reason.
+// its value, a range that is none, an address with a blank or a control
+// character in it or longer than kLongestAddress, a deadline that is no whole
+// number of seconds within its bounds, an empty channel name, or no
+// arguments at all; with the usage as the reason.
 Result<PluginArguments> parsePluginArguments(const std::vector<std::string>& arguments);
 
 // A range in the Monitoring Plugins' syntax: "10" (0 to 10), "10:" (10 and

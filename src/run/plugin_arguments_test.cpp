@@ -49,6 +49,18 @@ TEST(ParsePluginArguments, OptionsAnywhereAndTheRestInOrder) {
   EXPECT_FALSE(parsed->Help);
 }
 
+TEST(ParsePluginArguments, AddressDeadlineAndChannels) {
+  const auto parsed = parsePluginArguments({"-H", "plc-7.example", "P.prf", "--timeout=9", "--channel", "Tank level",
+                                            "PlcValues", "--channel=PLC Status", "--channel", "Tank level"});
+  ASSERT_TRUE(parsed) << parsed.failure().Text;
+  EXPECT_EQ(parsed->Address, "plc-7.example");
+  EXPECT_EQ(parsed->DeadlineSeconds, 9);
+  EXPECT_EQ(parsed->Channels, (std::vector<std::string>{"Tank level", "PLC Status"}));
+  EXPECT_EQ(parsed->Positional, (std::vector<std::string>{"P.prf", "PlcValues"}));
+  EXPECT_EQ(parsePluginArguments({"P.prf", "-t", "300", "--hostname", "10.0.0.1"})->DeadlineSeconds, 300);
+  EXPECT_FALSE(parsePluginArguments({"P.prf"})->DeadlineSeconds) << "the run's own deadline";
+}
+
 TEST(ParsePluginArguments, HelpVersionAndMistakes) {
   EXPECT_TRUE(parsePluginArguments({"--help"})->Help);
   EXPECT_TRUE(parsePluginArguments({"-h"})->Help);
@@ -61,6 +73,17 @@ TEST(ParsePluginArguments, HelpVersionAndMistakes) {
       {{"-c", "Connect Time"}, "--critical needs CHANNEL=RANGE"},
       {{"-c", "Connect Time=abc"}, "--critical Connect Time=abc holds no channel and range"},
       {{"-w", "=10"}, "--warning =10 holds no channel and range"},
+      {{}, "no profile given"},
+      {{"P.prf", "-H"}, "-H needs the PLC's address"},
+      {{"P.prf", "-H", "10.0.0.1 x"}, "-H 10.0.0.1 x is no address"},
+      {{"P.prf", "-H", "10.0.0.1\r\n"}, "-H 10.0.0.1\r\n is no address"},
+      {{"P.prf", "-H", std::string(100, '1')}, "-H " + std::string(100, '1') + " is no address"},
+      {{"P.prf", "-t", "0"}, "-t needs 1 to 300 seconds"},
+      {{"P.prf", "-t", "301"}, "-t needs 1 to 300 seconds"},
+      {{"P.prf", "-t", "1e1"}, "-t needs 1 to 300 seconds"},
+      {{"P.prf", "-t", "-5"}, "-t needs 1 to 300 seconds"},
+      {{"P.prf", "--timeout"}, "-t needs 1 to 300 seconds"},
+      {{"P.prf", "--channel", " "}, "--channel needs a channel's name"},
   };
   for (const auto& [arguments, text] : mistakes) {
     const auto parsed = parsePluginArguments(arguments);

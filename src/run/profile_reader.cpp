@@ -163,7 +163,10 @@ std::optional<int32_t> parseWholeNumber(std::string_view text) {
 }
 
 Result<Profile> readProfile(const std::string& homeDirectory, const std::string& firstArgument) {
-  const std::string path = homeDirectory + platform::pathSeparator() + firstArgument;
+  return readProfileAt(homeDirectory + platform::pathSeparator() + firstArgument, std::nullopt);
+}
+
+Result<Profile> readProfileAt(const std::string& path, const std::optional<std::string>& address) {
   if (!platform::isRegularFile(path)) return Failure{"Error 1006: Profile " + path + " missing...", {}};
   // A file that exists but cannot be read counts as a file without lines.
   Profile profile;
@@ -178,6 +181,7 @@ Result<Profile> readProfile(const std::string& homeDirectory, const std::string&
     texts = {};
   }
   if (profile.PlcType.starts_with("S7 - ")) profile.PlcType.replace(0, 5, "S7-");
+  if (address) profile.Address = *address, texts.AddressLine = -1;
 
   const auto rack = parseWholeNumber(texts.Rack);
   const auto slot = parseWholeNumber(texts.Slot);

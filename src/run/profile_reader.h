@@ -20,6 +20,10 @@ namespace velkast {
 // byte-order mark is read in its encoding (UTF-8, or UTF-16 turned into UTF-8).
 Result<Profile> readProfile(const std::string& homeDirectory, const std::string& firstArgument);
 
+// Reads the profile at `path` as readProfile does; `address`, when given,
+// stands in place of the file's address line, which may then be missing.
+Result<Profile> readProfileAt(const std::string& path, const std::optional<std::string>& address);
+
 // A profile's whole number: leading blanks, a sign, then decimal digits within
 // the signed 32-bit range, or hexadecimal digits after "$", "x", "X", "0x" or
 // "0X" using all 32 bits as two's complement. Nothing for any other text.

@@ -12,6 +12,7 @@
 #include "report/document.h"
 #include "report/format.h"
 #include "report/trace_log.h"
+#include "run/channel_choice.h"
 #include "run/channel_names.h"
 #include "run/groups.h"
 #include "run/profile_reader.h"
@@ -28,6 +29,8 @@ constexpr int kFinalWaitMilliseconds = 1000;
 // monitor's own time-out is commonly 60 s.
 constexpr int kDeadlineSeconds = 30;
 constexpr std::string_view kDeadlineText = "Error 1010: Run time exceeded 30 s...";
+// The deadline's error of a run whose command line set it (a plugin's -t).
+std::string deadlineText(int seconds) { return "Error 1010: Run time exceeded " + std::to_string(seconds) + " s..."; }
 // The error of a run that a fault outside the guarded library calls ended.
 constexpr std::string_view kFaultText = "Error: the run failed inside the program";
 // The error of a run that the library aborted while one of its calls ran
@@ -53,6 +56,7 @@ struct RunState {
   std::string HomeDirectory;   // by the start step
   velkast::Start Begun;        // by the start step: the switches asked, the words that ask for none
   velkast::Profile Profile;    // by the profile reader
+  ChannelChoice Choice;        // the channels the command line chose, by the start step
 };
 
 // Everything one run holds, each part with its own: the run's inputs, the
@@ -68,10 +72,10 @@ struct Run {
 
 // The words the process ends with, in the run's dialect, should a fault, the
 // deadline or the monitor end it outside the run's steps; the document keeps
-// them in step with its dialect from then on.
-void setLastWords(Run& run) {
+// them in step with its dialect from then on. `deadline`: the deadline's error text.
+void setLastWords(Run& run, std::string deadline = std::string(kDeadlineText)) {
   run.Document.setLastWords({{platform::Ending::Fault, std::string(kFaultText)},
-                             {platform::Ending::Deadline, std::string(kDeadlineText)},
+                             {platform::Ending::Deadline, std::move(deadline)},
                              {platform::Ending::LibraryFault, kLibraryAbortText},
                              {platform::Ending::Terminated, kTerminatedText}});
 }
@@ -205,11 +209,31 @@ Result<void> pollPlc(Run& run) {
   // failed read has none, and neither has any group after it in the run.
   bool failedSoFar = false;
   bool asked = false;
+  // Of a choice of channels, only the chosen are shown, and only a group
+  // that gives one is read; each failed read of a group read is shown.
+  const ChannelChoice& choice = run.State.Choice;
+  const ReadingSink chosen = [&](const Reading& reading) {
+    const auto* channel = std::get_if<Channel>(&reading);
+    if (!channel || choice.takes(channel->Name)) run.Document.writeReading(reading);
+  };
   for (const Group& group : kGroups) {
     if (!asks(run.State.Begun, group.Switch)) continue;
     asked = true;
-    const Session session{run.Client,   run.Trace, toDocument, *connection, profile, run.Document.channelRoom(),
-                          run.Document.mostChannels(), plcClock, hostClock};
+    if (!choice.all()) {
+      const bool values = group.Measure == measurePlcValues;
+      std::vector<GroupChannel> channels;
+      for (const std::string_view name : group.Channels) channels.push_back({name, group.Switch});
+      if (values ? profile.Values.empty() : !choice.takesAny(channels)) continue;
+    }
+    const Session session{run.Client,
+                          run.Trace,
+                          choice.all() ? toDocument : chosen,
+                          *connection,
+                          profile,
+                          run.Document.channelRoom(),
+                          run.Document.mostChannels(),
+                          plcClock,
+                          hostClock};
     const Result<GroupResult> result = group.Measure(session);
     if (!result) return result.failure();
     failedSoFar = failedSoFar || result->Failed;
@@ -255,8 +279,12 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
     run.Document.setOutput(*file);
     run.Textfile = true;
   }
-  const std::vector<std::string>& arguments = start.Arguments;
-  const Result<Profile> profile = readProfile(state.HomeDirectory, arguments.empty() ? std::string() : arguments.front());
+  if (start.DeadlineSeconds) {
+    // A plugin's monitor set the run's deadline: its bound and its words move with it.
+    platform::moveDeadline(*start.DeadlineSeconds);
+    setLastWords(run, deadlineText(*start.DeadlineSeconds));
+  }
+  const Result<Profile> profile = readProfileAt(start.ProfilePath, start.Address);
   if (!profile) return endWith(run, profile.failure());
   state.Profile = *profile;
   // A value line's channel must be no other channel of the run, as the dialect shows them.
@@ -265,8 +293,14 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
     if (!asks(state.Begun, group.Switch)) continue;
     for (const std::string_view name : group.Channels) groupChannels.push_back({name, group.Switch});
   }
-  refuseRepeatedNames(state.Profile.Values, groupChannels,
-                      [&run](std::string_view name) { return run.Document.channelIdentity(name); });
+  const ChannelChoice::Identity identity = [&run](std::string_view name) { return run.Document.channelIdentity(name); };
+  refuseRepeatedNames(state.Profile.Values, groupChannels, identity);
+  state.Choice = ChannelChoice(start.Channels, identity);
+  const bool valuesRead = std::any_of(std::begin(kGroups), std::end(kGroups), [&](const Group& group) {
+    return group.Measure == measurePlcValues && asks(state.Begun, group.Switch);
+  });
+  if (const Result<void> narrowed = state.Choice.narrow(groupChannels, state.Profile.Values, valuesRead); !narrowed)
+    return endWith(run, narrowed.failure());
   // A dialect that sums the run up in one line begins it with the PLC's description (else its address).
   run.Document.setTitle(state.Profile.Description.empty() ? state.Profile.Address : state.Profile.Description,
                         connectionTarget(state.Profile));

@@ -38,6 +38,11 @@ void readSwitches(const std::vector<std::string>& arguments, Start& start) {
     if (!trimmed(arguments[i]).empty()) start.Unread.push_back(arguments[i]);
 }
 
+// The profile `name` in the installation folder `home`.
+std::string profilePath(const std::string& home, const std::string& name) {
+  return home + platform::pathSeparator() + name;
+}
+
 // The start of a dialect that takes a plugin's options; nothing when no
 // installation of one is found.
 std::optional<Start> startWithOptions(const std::vector<std::string>& arguments, const std::string& startDirectory,
@@ -71,6 +76,12 @@ std::optional<Start> startWithOptions(const std::vector<std::string>& arguments,
       if (std::find(start.Switches.begin(), start.Switches.end(), word) == start.Switches.end())
         start.Switches.push_back(word);
     }
+    start.Address = plugin->Address;
+    start.DeadlineSeconds = plugin->DeadlineSeconds;
+    start.Channels = plugin->Channels;
+    // A plugin's profile may be named outright; a name alone is the installation's.
+    const std::string profile = start.Arguments.empty() ? std::string() : start.Arguments.front();
+    start.ProfilePath = platform::isAbsolutePath(profile) ? profile : profilePath(start.HomeDirectory, profile);
     if (plugin->Textfile && !formOf(start.Dialect).WritesTextfile)
       start.Failed = Failure{"--textfile is for a dialect that writes a textfile, and this one writes to standard output",
                              pluginUsage()};
@@ -102,6 +113,7 @@ Start startRun(const std::vector<std::string>& arguments, const std::string& sta
   }
   start.Dialect = installation->Dialect;
   start.HomeDirectory = installation->HomeDirectory;
+  start.ProfilePath = profilePath(start.HomeDirectory, arguments.empty() ? std::string() : arguments.front());
   return start;
 }
 

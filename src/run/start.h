@@ -27,6 +27,10 @@ struct Start {
   std::vector<Threshold> Thresholds;   // the command line's ranges, for a dialect that takes them
   std::optional<std::string> TraceFile;  // where the command line asks the trace to go (a plugin's --trace)
   std::optional<std::string> Textfile;   // the file the output goes to in place of standard output (--textfile)
+  std::string ProfilePath;             // the profile's file: in the installation, or named outright
+  std::optional<std::string> Address;  // the PLC's address in place of the profile's (-H)
+  std::optional<int> DeadlineSeconds;  // the run's deadline in place of its own (-t)
+  std::vector<std::string> Channels;   // the only channels read and reported (--channel); none: every one
   std::optional<std::string> Help;     // a usage or version asked for: the whole document
   std::optional<Failure> Failed;       // what stopped the start, to be written in `Dialect`
 };

@@ -20,7 +20,8 @@
 //              .103-.104 the Nagios consumer test's PLCs in RUN and STOP, .105 plcsim in STOP
 //              for the plugin tests, .106 plcsim on another port, .107 a silent peer for the
 //              profile's time-out, .108 plcsim granting a PDU of 240 for the wide values,
-//              .110-.111 status faults, .112 a values fault,
+//              .109 plcsim in STOP for the Influx and Checkmk tests, .110-.111 status faults,
+//              .112 a values fault, .113-.114 the Influx consumer test's PLC and InfluxDB,
 //              .115 plcsim in STOP for the data dialects' tests, .116-.117 the Zabbix
 //              consumer test's PLCs in RUN (and its agent) and STOP, .118 the Prometheus
 //              consumer test's PLC, node_exporter and Prometheus
