@@ -9,7 +9,7 @@ namespace velkast {
 namespace {
 
 Channel channel(std::string name, Value value, ValueNames names = {}) {
-  return Channel{std::move(name), std::move(value), {}, std::move(names), {}, Role::Other};
+  return Channel{std::move(name), std::move(value), {}, std::move(names), {}, Role::Other, {}};
 }
 
 // Names and texts that must be escaped, as each new dialect writes them: the

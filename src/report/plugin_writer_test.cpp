@@ -128,9 +128,9 @@ TEST(PluginWriter, TheCpuStateByItsValueNames) {
 TEST(PluginWriter, ValueNamesInTheLongOutput) {
   PluginWriter output;
   output.setTitle("P");
-  output.channel(Channel{"Pump running", true, {}, {States::OnOff, {}}, {}, Role::PlantValue}, 1);
-  output.channel(Channel{"Valve", int64_t{0}, {}, {States::OnOff, {}}, {}, Role::PlantValue}, 2);
-  output.channel(Channel{"Mode", int64_t{2}, {}, {States::Named, "plant.mode"}, {}, Role::PlantValue}, 3);
+  output.channel(Channel{"Pump running", true, {}, {States::OnOff, {}}, {}, Role::PlantValue, {}}, 1);
+  output.channel(Channel{"Valve", int64_t{0}, {}, {States::OnOff, {}}, {}, Role::PlantValue, {}}, 2);
+  output.channel(Channel{"Mode", int64_t{2}, {}, {States::Named, "plant.mode"}, {}, Role::PlantValue, {}}, 3);
   EXPECT_EQ(output.closing(),
             "S7 OK - P: 3 values | 'Pump running'=1 'Valve'=0 'Mode'=2\nPump running: On\nValve: Off\nMode: 2\n");
 }

@@ -164,7 +164,29 @@ std::string addressProblem(std::string_view text) {
     return "ADDRESS " + std::string(text) +
            " is a symbolic name: an optimized block cannot be read by address; give the value an absolute "
            "address in a block without optimized access";
-  return "ADDRESS " + std::string(text) + " is no address of a known form";
+  // What is wrong with this one, where it can be told, then the forms there are.
+  std::string what;
+  const std::size_t point = text.rfind('.');
+  const std::string_view last = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  const bool digits = !last.empty() && std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (text.find_first_of(" \t") != std::string_view::npos) what = "a blank inside it; ";
+  else if (text.find(',') != std::string_view::npos) what = "a comma where a point belongs; ";
+  else if (digits && last.size() < 6 && std::stoi(std::string(last)) > 7 && text.substr(0, point).find('.') == std::string_view::npos &&
+           text.find_first_of("0123456789") < point)
+    what = "bit " + std::string(last) + ", where a bit is 0 to 7; ";
+  return "ADDRESS " + std::string(text) + " is no address of a known form (" + what +
+         "the forms: DB1.DBX0.0, DB1.DBB0, DB1.DBW0, DB1.DBD0; M0.0, MB0, MW0, MD0; inputs I or E and outputs "
+         "Q or A the same; PIW0 or PEW0, PQW0 or PAW0; C0 or Z0, T0; V0.0, VB0, VW0, VD0; each also with %)";
+}
+
+// The forms of an address of `size` bytes (0: a bit), for a type that needs one.
+std::string_view formsOf(uint8_t size) {
+  switch (size) {
+    case 0: return "DB1.DBX0.0, M0.0, I0.0 or E0.0, Q0.0 or A0.0, V0.0";
+    case 1: return "DB1.DBB0, MB0, IB0 or EB0, QB0 or AB0, PIB0 or PEB0, PQB0 or PAB0, VB0";
+    case 2: return "DB1.DBW0, MW0, IW0 or EW0, QW0 or AW0, PIW0 or PEW0, PQW0 or PAW0, VW0";
+    default: return "DB1.DBD0, MD0, ID0 or ED0, QD0 or AD0, PID0 or PED0, PQD0 or PAD0, VD0";
+  }
 }
 
 std::optional<PlcAddress> parseAddress(std::string_view text) {
@@ -257,7 +279,8 @@ ValueLine readValueLine(int number, std::string_view text, std::size_t longest) 
     value.Type = *type;
     if (valueTypeSize(*type) != address->Size || isCountedArea(address->Area))
       return refuse("TYPE " + std::string(valueTypeName(*type)) + " needs " +
-                    std::string(sizeWord(valueTypeSize(*type))) + ", not " + value.AddressText);
+                    std::string(sizeWord(valueTypeSize(*type))) + ", not " + value.AddressText + " (" +
+                    std::string(formsOf(valueTypeSize(*type))) + ")");
   } else {
     const Result<TypeSpec> wide = parseTypeSpec(field(2));
     if (!wide) return refuse("TYPE " + wide.failure().Text);
@@ -269,7 +292,7 @@ ValueLine readValueLine(int number, std::string_view text, std::size_t longest) 
       return refuse("TYPE " + typeName(*wide) + " needs " +
                     (counted ? std::string(area == Area::Counter ? "a counter (C or Z)" : "a timer (T)")
                              : std::string("a byte address (B)")) +
-                    ", not " + value.AddressText);
+                    ", not " + value.AddressText + (counted ? "" : " (" + std::string(formsOf(1)) + ")"));
     value.Address.Size = static_cast<uint16_t>(typeSize(*wide));
     if (!counted && address->Byte + typeSize(*wide) > 65536)
       return refuse("TYPE " + typeName(*wide) + " at " + value.AddressText + " ends past byte 65535");

@@ -145,17 +145,21 @@ TEST(ReadValueLine, WideTypesCountersTimersAndScale) {
 }
 
 TEST(ReadValueLine, WhatIsWrongNamesTheField) {
+  const std::string kForms = "the forms: DB1.DBX0.0, DB1.DBB0, DB1.DBW0, DB1.DBD0; M0.0, MB0, MW0, MD0; inputs I or E and outputs Q or A the same; PIW0 or PEW0, PQW0 or PAW0; C0 or Z0, T0; V0.0, VB0, VW0, VD0; each also with %)";
   const std::pair<std::string_view, std::string> cases[] = {
       {"", "NAME is missing"},
       {"; DB10.DBB7; BYTE", "NAME is missing"},
       {"N", "ADDRESS is missing"},
-      {"N; DB10.DBQ7; BYTE", "ADDRESS DB10.DBQ7 is no address of a known form"},
+      {"N; DB10.DBQ7; BYTE", "ADDRESS DB10.DBQ7 is no address of a known form (" + kForms},
+      {"N; DB10.DBD 4; REAL", "ADDRESS DB10.DBD 4 is no address of a known form (a blank inside it; " + kForms},
+      {"N; DB10.DBX0,1; BOOL", "ADDRESS DB10.DBX0,1 is no address of a known form (a comma where a point belongs; " + kForms},
+      {"N; M2.8; BOOL", "ADDRESS M2.8 is no address of a known form (bit 8, where a bit is 0 to 7; " + kForms},
       {"N; DB10.DBB7", "TYPE is missing"},
       {"N; DB10.DBB7; FLOAT", "TYPE FLOAT is no known type"},
-      {"N; DB10.DBB7; int", "TYPE INT needs a word address (W), not DB10.DBB7"},
-      {"N; DB10.DBW2; BOOL", "TYPE BOOL needs a bit address, not DB10.DBW2"},
-      {"N; M0.1; REAL", "TYPE REAL needs a double-word address (D), not M0.1"},
-      {"N; DB10.DBX0.1; BYTE", "TYPE BYTE needs a byte address (B), not DB10.DBX0.1"},
+      {"N; DB10.DBB7; int", "TYPE INT needs a word address (W), not DB10.DBB7 (DB1.DBW0, MW0, IW0 or EW0, QW0 or AW0, PIW0 or PEW0, PQW0 or PAW0, VW0)"},
+      {"N; DB10.DBW2; BOOL", "TYPE BOOL needs a bit address, not DB10.DBW2 (DB1.DBX0.0, M0.0, I0.0 or E0.0, Q0.0 or A0.0, V0.0)"},
+      {"N; M0.1; REAL", "TYPE REAL needs a double-word address (D), not M0.1 (DB1.DBD0, MD0, ID0 or ED0, QD0 or AD0, PID0 or PED0, PQD0 or PAD0, VD0)"},
+      {"N; DB10.DBX0.1; BYTE", "TYPE BYTE needs a byte address (B), not DB10.DBX0.1 (DB1.DBB0, MB0, IB0 or EB0, QB0 or AB0, PIB0 or PEB0, PQB0 or PAB0, VB0)"},
       {"N; MW2; INT; lookup:", "UNIT lookup: names no lookup"},
       {"N; MW2; INT; ; abc", "MIN ERROR abc is no number"},
       {"N; MW2; INT; ; ; ; nan", "MAX WARNING nan is no number"},
@@ -163,11 +167,11 @@ TEST(ReadValueLine, WhatIsWrongNamesTheField) {
       {"N; MW2; INT; a; 1; 2; 3; 4; 0:1=0:1; 5", "the line has 10 fields; it takes at most 9"},
       {"N; \"Tank\".Level; REAL", "ADDRESS \"Tank\".Level is a symbolic name: an optimized block cannot be read by "
                                   "address; give the value an absolute address in a block without optimized access"},
-      {"N; DB10.DBW20; DT", "TYPE DT needs a byte address (B), not DB10.DBW20"},
-      {"N; C3; STRING[8]", "TYPE STRING[8] needs a byte address (B), not C3"},
+      {"N; DB10.DBW20; DT", "TYPE DT needs a byte address (B), not DB10.DBW20 (DB1.DBB0, MB0, IB0 or EB0, QB0 or AB0, PIB0 or PEB0, PQB0 or PAB0, VB0)"},
+      {"N; C3; STRING[8]", "TYPE STRING[8] needs a byte address (B), not C3 (DB1.DBB0, MB0, IB0 or EB0, QB0 or AB0, PIB0 or PEB0, PQB0 or PAB0, VB0)"},
       {"N; DB10.DBB2; COUNTER", "TYPE COUNTER needs a counter (C or Z), not DB10.DBB2"},
       {"N; C3; TIMER", "TYPE TIMER needs a timer (T), not C3"},
-      {"N; T3; INT", "TYPE INT needs a word address (W), not T3"},
+      {"N; T3; INT", "TYPE INT needs a word address (W), not T3 (DB1.DBW0, MW0, IW0 or EW0, QW0 or AW0, PIW0 or PEW0, PQW0 or PAW0, VW0)"},
       {"N; DB10.DBB0; STRING[255]", "TYPE STRING[255]: the length of a STRING is 1 to 254 characters"},
       {"N; DB10.DBB65530; LREAL", "TYPE LREAL at DB10.DBB65530 ends past byte 65535"},
       {"N; MW2; INT; ; 10; 5", "MIN WARNING 5 is below MIN ERROR 10: the limits must rise (MIN ERROR, MIN WARNING, "

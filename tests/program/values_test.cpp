@@ -113,13 +113,13 @@ TEST_F(Values, WhatGoesWrongPerValueAndTheRestStillComes) {
   const RunResult result = installation.run({"P.prf", "PlcValues"});
   EXPECT_EQ(result.Out,
             "ConText.Int -1234, <Int (#)>\r\n"
-            "# Error: Value line 7 (Wrong size): TYPE INT needs a word address (W), not DB10.DBB7\r\n"
+            "# Error: Value line 7 (Wrong size): TYPE INT needs a word address (W), not DB10.DBB7 (DB1.DBW0, MW0, IW0 or EW0, QW0 or AW0, PIW0 or PEW0, PQW0 or PAW0, VW0)\r\n"
             "# Error: Value line 8 (DB10.DBB7): NAME is missing\r\n"
             "# Error: Value line 9 (No type): TYPE is missing\r\n"
             "# Error: Value line 10 (Odd type): TYPE FLOAT is no known type\r\n"
             "# Error: Value Beyond: SPS CPU : Address out of range\r\n"
             "# Error: Value No block: SPS CPU : Item not available\r\n"
-            "# Error: Value line 13 (Bad address): ADDRESS DB10.DBQ0 is no address of a known form\r\n"
+            "# Error: Value line 13 (Bad address): ADDRESS DB10.DBQ0 is no address of a known form (the forms: DB1.DBX0.0, DB1.DBB0, DB1.DBW0, DB1.DBD0; M0.0, MB0, MW0, MD0; inputs I or E and outputs Q or A the same; PIW0 or PEW0, PQW0 or PAW0; C0 or Z0, T0; V0.0, VB0, VW0, VD0; each also with %)\r\n"
             "# Error: Value line 14 (Bad limit): MIN ERROR x is no number\r\n"
             "# Error: Value No number: the PLC holds no number there (NaN)\r\n"
             "# Error: Value Infinite: the PLC holds no number there (infinite)\r\n"

@@ -179,7 +179,7 @@ TEST_F(WideValues, NoValueOfItsTypeIsThatValuesRecord) {
             "to 999\r\n"
             "# Error: Value line 11 (Tank): ADDRESS \"Tank\".Level is a symbolic name: an optimized block cannot be "
             "read by address; give the value an absolute address in a block without optimized access\r\n"
-            "# Error: Value line 12 (Wrong place): TYPE DT needs a byte address (B), not DB20.DBW0\r\n"
+            "# Error: Value line 12 (Wrong place): TYPE DT needs a byte address (B), not DB20.DBW0 (DB1.DBB0, MB0, IB0 or EB0, QB0 or AB0, PIB0 or PEB0, PQB0 or PAB0, VB0)\r\n"
             "# Error: Value line 13 (Falling): MIN WARNING 5 is below MIN ERROR 10: the limits must rise (MIN ERROR, "
             "MIN WARNING, MAX WARNING, MAX ERROR)\r\n"
             "# Error: Value line 14 (Bit scaled): SCALE is for numbers, not TYPE BOOL\r\n"
