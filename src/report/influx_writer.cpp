@@ -1,5 +1,7 @@
 #include "report/influx_writer.h"
 
+#include <limits>
+
 #include <vector>
 
 #include "report/format.h"
@@ -47,7 +49,11 @@ class InfluxWriter final : public DialectWriter {
   std::optional<std::string> channel(const Channel& channel, int32_t) override {
     std::string value;
     if (const auto* text = std::get_if<std::string>(&channel.Value)) value = influxString(*text);
-    else if (std::holds_alternative<float>(channel.Value)) value = valueText(channel.Value);
+    else if (std::holds_alternative<float>(channel.Value) || std::holds_alternative<double>(channel.Value))
+      value = valueText(channel.Value);  // a decimal: LREAL, a scaled value
+    else if (const auto* wide = std::get_if<uint64_t>(&channel.Value);
+             wide && *wide > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+      value = valueText(channel.Value) + ".0";  // past InfluxDB 1's integers: a decimal, not a wrapped number
     else value = valueText(channel.Value) + "i";
     fields_.push_back(influxKey(channel.Name) + "=" + value);
     return std::string();

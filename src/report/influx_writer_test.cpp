@@ -45,10 +45,13 @@ TEST(InfluxWriter, OneLineWithEveryFieldOfItsType) {
   writer->channel(channel("Whole", -3.0f), 3);
   writer->channel(channel("Pump running", true, {States::OnOff, {}}), 4);
   writer->channel(channel("Recipe", std::string("Brot \"500\"")), 5);
+  writer->channel(channel("Scaled", 42.25), 6);
+  writer->channel(channel("Parts", uint64_t{5}), 7);
+  writer->channel(channel("Total", UINT64_MAX), 8);
   EXPECT_EQ(writer->failedRead(FailedRead{"Value Far", "SPS CPU : Address out of range", false}), "");
   EXPECT_EQ(writer->closing(),
             "velkast,plc=Press\\ 3\\,\\ Hall\\ A PLC\\ Status=8i,Tank\\ level=21.5,Whole=-3,Pump\\ running=1i,"
-            "Recipe=\"Brot \\\"500\\\"\",velkast_errors=1i,velkast_error_text=\"Value Far: SPS CPU : Address out of "
+            "Recipe=\"Brot \\\"500\\\"\",Scaled=42.25,Parts=5i,Total=18446744073709551615.0,velkast_errors=1i,velkast_error_text=\"Value Far: SPS CPU : Address out of "
             "range\"\n");
   EXPECT_EQ(writer->exitCode(false), 0);
   EXPECT_EQ(writer->exitCode(true), 1);

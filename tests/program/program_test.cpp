@@ -423,6 +423,20 @@ TEST_F(ProgramTest, TraceAndDocumentAreWrittenAsTheRunGoes) {
   EXPECT_EQ(traceMessages(installation.read("Profiler.Trc")), opening);
 }
 
+// A misspelt switch beside good ones: the good groups come, and PRTG's sensor
+// turns to its error state with the word that was wrong.
+TEST_F(ProgramTest, AMisspeltSwitchBesideGoodOnesIsAnErrorRecordInPrtg) {
+  const Installation installation = install(LibraryKind::Real);
+  installation.file("Plant.prf", profile(setting().Plc));
+  const std::string closing = "\r\n</Prtg>\r\n\r\n";
+  const std::string groups = kPrtgBothGroups.substr(0, kPrtgBothGroups.size() - closing.size());
+  EXPECT_EQ(installation.run({"Plant.prf", "PduParams", "Connection", "PlcValue"}).Out,
+            groups +
+                "<Error>1</Error>\r\n<Text>Error: unknown switch PlcValue (switches: PduParams, Connection, "
+                "PlcStatus, PlcDiag, PlcValues, Profiler.Prf)</Text>\r\n\r\n" +
+                closing);
+}
+
 TEST_F(ProgramTest, SwitchesAreCaseSensitiveAndOnlyInTheFirstFiveArguments) {
   const Installation installation = install(LibraryKind::Real, "Velkast.ConText");
   installation.file("MyConnection.prf", profile(setting().Plc));
