@@ -20,13 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> fileLines(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> result;
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
-}
-
 // A channel's value in a ConText document, or nothing when it is not there.
 std::optional<long long> conTextValue(const std::string& document, const std::string& key) {
   std::smatch found;
@@ -94,7 +87,7 @@ TEST_F(DiagRun, HealthyCpuReadsEachListOnceInTheChannelsOrder) {
             kCycle + kLeds + kProtection + kConnections + kBuffer +
                 "ConText.Clock_Offset N, <Clock Offset (Sec)>\r\n" + kSummary + "\r\n");
   std::vector<std::string> lists;
-  for (const std::string& call : fileLines(log))
+  for (const std::string& call : linesOf(log))
     if (call.starts_with("Cli_ReadSZL")) lists.push_back(call);
   EXPECT_EQ(lists, (std::vector<std::string>{"Cli_ReadSZL 0222 0001 65536", "Cli_ReadSZL 0074 0000 65536",
                                              "Cli_ReadSZL 0132 0004 65536", "Cli_ReadSZL 0132 0001 65536",

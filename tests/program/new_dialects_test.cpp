@@ -17,13 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string profileWith(const std::string& address, const std::vector<std::string>& values = {},
-                        const std::string& description = "Press 3") {
-  std::string text = profileText({.Address = address, .Description = description});
-  for (const auto& value : values) text += "SPS-Value..: " + value + "\r\n";
-  return text;
-}
-
 struct NewDialects : ::testing::Test {
   TempFolder temp;
   std::unique_ptr<Installation> installation;
@@ -72,7 +65,7 @@ TEST_F(NewDialects, EachDialectInEveryEnd) {
   };
   for (const DialectCase& c : cases) {
     const LibraryKind library = c.script.empty() ? LibraryKind::Real : LibraryKind::StandIn;
-    install("Velkast.Influx", library).file("P.prf", profileWith(c.address, c.values));
+    install("Velkast.Influx", library).file("P.prf", profileWithValues(c.address, c.values));
     const RunResult influx = run(c.arguments, c.script);
     EXPECT_EQ(influx.ExitCode, 0) << c.label << ": " << influx.summary();
     EXPECT_TRUE(influx.Out.starts_with("velkast,plc=Press\\ 3 ")) << c.label << ": " << influx.Out;
@@ -81,7 +74,7 @@ TEST_F(NewDialects, EachDialectInEveryEnd) {
     for (const std::string& part : c.influx) EXPECT_NE(influx.Out.find(part), std::string::npos) << c.label << ": " << part << " in " << influx.Out;
     EXPECT_LT(influx.Seconds, 10) << c.label << ": no final wait";
 
-    install("Velkast.Checkmk", library).file("P.prf", profileWith(c.address, c.values));
+    install("Velkast.Checkmk", library).file("P.prf", profileWithValues(c.address, c.values));
     const RunResult checkmk = run(c.arguments, c.script);
     EXPECT_EQ(checkmk.ExitCode, 0) << c.label << ": " << checkmk.summary();
     ASSERT_TRUE(checkmk.Out.ends_with("\n")) << c.label << ": " << checkmk.Out;
@@ -116,14 +109,14 @@ TEST_F(NewDialects, ThePluginCommandLine) {
   install("Velkast.Nagios");
   // -H: one profile for every PLC of a kind, with or without an address of its own.
   installation->file("Kind.prf", "SPS-Rack...: 0\r\nSPS-Slot...: 2\r\nDescription: Press kind\r\n");
-  installation->file("Wrong.prf", profileWith(setting().address(loopback::kNoPlc)));
+  installation->file("Wrong.prf", profileWithValues(setting().address(loopback::kNoPlc)));
   for (const std::string profile : {"Kind.prf", "Wrong.prf"}) {
     const Lines hosted(run({"-H", setting().Plc, profile, "PlcStatus"}));
     EXPECT_EQ(hosted.Result.ExitCode, 0) << profile << ": " << hosted.Result.summary();
     EXPECT_TRUE(hosted.All[0].starts_with("S7 OK - Press")) << hosted.All[0];
   }
   // --channel: only the channels named are read, reported and judged.
-  installation->file("P.prf", profileWith(setting().Plc, {"Tank level; DB10.DBD4; REAL; Percent; ; ; ; 5",
+  installation->file("P.prf", profileWithValues(setting().Plc, {"Tank level; DB10.DBD4; REAL; Percent; ; ; ; 5",
                                                           "Pump running; DB10.DBX0.1; BOOL; lookup:velkast.onoff",
                                                           "Far; DB10.DBW200; WORD"}));
   const Lines chosen(run({"P.prf", "PduParams", "PlcStatus", "PlcValues", "--channel", "pump running", "--channel",
@@ -137,7 +130,7 @@ TEST_F(NewDialects, ThePluginCommandLine) {
   EXPECT_EQ(unknownName.All[0], "S7 UNKNOWN - Error: --channel Tank level names no channel of this run");
   // An absolute profile path; a bare name stays in the installation.
   const fs::path elsewhere = fs::path(temp.folder("profiles")) / "Far away.prf";
-  std::ofstream(elsewhere, std::ios::binary) << profileWith(setting().Plc, {}, "From elsewhere");
+  std::ofstream(elsewhere, std::ios::binary) << profileWithValues(setting().Plc, {}, "From elsewhere");
   const std::string absolute = setting().Separator == '/' ? elsewhere.string() : "Z:" + elsewhere.string();
   const Lines outright(run({absolute, "PlcStatus"}));
   EXPECT_TRUE(outright.All[0].starts_with("S7 OK - From elsewhere: RUN")) << outright.Result.summary();
@@ -153,7 +146,7 @@ TEST_F(NewDialects, ThePluginCommandLine) {
 }
 
 TEST_F(NewDialects, TheDeadlineThatMinusTGives) {
-  install("Velkast.Nagios", LibraryKind::StandIn).file("K.prf", profileWith("10.1.2.3", {}, "Kiln"));
+  install("Velkast.Nagios", LibraryKind::StandIn).file("K.prf", profileWithValues("10.1.2.3", {}, "Kiln"));
   const RunResult late = run({"-t", "2", "K.prf", "PduParams", "Connection"}, "Cli_GetParam delay=45000\n");
   EXPECT_EQ(late.ExitCode, 3) << late.summary();
   EXPECT_EQ(late.Out, "S7 UNKNOWN - Kiln: Error 1010: Run time exceeded 2 s...\n");

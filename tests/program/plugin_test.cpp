@@ -20,13 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string profileWith(const std::string& address, const std::vector<std::string>& values = {},
-                        const std::string& description = "Press 3") {
-  std::string text = profileText({.Address = address, .Description = description});
-  for (const auto& value : values) text += "SPS-Value..: " + value + "\r\n";
-  return text;
-}
-
 // A plugin's output cut into its first line (before " | "), its performance
 // data, and its long output's lines.
 struct PluginRun {
@@ -112,26 +105,26 @@ TEST_F(Plugin, EachStateWithItsExitCode) {
        "S7 WARNING - Press 3: Tank level 21.5 outside its warning range ~:20"},
   };
   for (const auto& c : cases) {
-    install().file("P.prf", profileWith(c.address, c.values));
+    install().file("P.prf", profileWithValues(c.address, c.values));
     const PluginRun plugin = run(c.arguments);
     EXPECT_EQ(plugin.Result.ExitCode, c.exitCode) << c.label << ": " << plugin.Result.summary();
     EXPECT_TRUE(plugin.Status.starts_with(c.status)) << c.label << ": " << plugin.Status;
     EXPECT_LT(plugin.Result.Seconds, 10) << c.label << ": no final wait";
     plugin.perfData();
   }
-  install().file("P.prf", profileWith(setting().Plc));
+  install().file("P.prf", profileWithValues(setting().Plc));
   for (const char* wrong : {"--verbose", "PlcValue"}) {
     const PluginRun usage = run({"P.prf", wrong});
     ASSERT_FALSE(usage.Lines.empty()) << wrong;
     EXPECT_TRUE(usage.Lines[0].starts_with("Usage: velkast ")) << wrong << ": " << usage.Lines[0];
   }
   // A profile named like a switch switches nothing on.
-  install().file("PlcStatus.prf", profileWith(setting().Plc));
+  install().file("PlcStatus.prf", profileWithValues(setting().Plc));
   EXPECT_TRUE(run({"PlcStatus.prf"}).Status.starts_with("S7 UNKNOWN - Press 3: Error: no measurement asked for"));
 }
 
 TEST_F(Plugin, PerformanceDataByTheGuidelinesGrammar) {
-  install().file("P.prf", profileWith(setting().Plc, {"Tank level; DB10.DBD4; REAL; Percent; 10; 15; 90; 95",
+  install().file("P.prf", profileWithValues(setting().Plc, {"Tank level; DB10.DBD4; REAL; Percent; 10; 15; 90; 95",
                                                       "Bob's = speed; MW20; INT; rpm", "Tenth; DB10.DBD16; REAL; s",
                                                       "Pump running; DB10.DBX0.1; BOOL", "Delay; DB10.DBD24; TIME"}));
   const PluginRun plugin = run({"P.prf", "PduParams", "Connection", "PlcStatus", "PlcValues"});
@@ -160,7 +153,7 @@ TEST_F(Plugin, PerformanceDataByTheGuidelinesGrammar) {
 }
 
 TEST_F(Plugin, LongOutputAndCleanLines) {
-  install().file("P.prf", profileWith(setting().Plc, {"Level | top; DB10.DBD4; REAL; Percent", "Far; DB10.DBW200; WORD"},
+  install().file("P.prf", profileWithValues(setting().Plc, {"Level | top; DB10.DBD4; REAL; Percent", "Far; DB10.DBW200; WORD"},
                                       "Halle S\xFC" "d"));
   const PluginRun plugin = run({"P.prf", "PlcStatus", "PlcValues"});
   const std::string& out = plugin.Result.Out;
@@ -183,7 +176,7 @@ TEST_F(Plugin, LongOutputAndCleanLines) {
 // the PC's code page (Windows-1252) names with the same characters.
 TEST_F(Plugin, RangeNamesAChannelWhateverTheProfilesEncoding) {
   for (const std::string& name : {std::string("F\xFCllstand"), std::string("F\xC3\xBCllstand")}) {
-    install().file("P.prf", profileWith(setting().Plc, {name + "; DB10.DBD4; REAL; Percent"}));
+    install().file("P.prf", profileWithValues(setting().Plc, {name + "; DB10.DBD4; REAL; Percent"}));
     const PluginRun plugin = run({"P.prf", "PlcValues", "-c", "F\xC3\xBCllstand=90:"});
     EXPECT_EQ(plugin.Result.ExitCode, 2) << plugin.Status;
     EXPECT_TRUE(plugin.Status.starts_with("S7 CRITICAL - Press 3: F\xC3\xBCllstand 21.5 outside its critical range 90:"))
@@ -194,14 +187,14 @@ TEST_F(Plugin, RangeNamesAChannelWhateverTheProfilesEncoding) {
 TEST_F(Plugin, TheProgramsOwnFolderOrTheOneHomeNames) {
   // Nagios starts its plugins in a folder of its own.
   const std::string elsewhere = temp.folder("nagios-working-folder");
-  install().file("P.prf", profileWith(setting().Plc));
+  install().file("P.prf", profileWithValues(setting().Plc));
   RunResult result = installation->runWith({.Arguments = {"P.prf", "PlcStatus"}, .Directory = elsewhere});
   EXPECT_EQ(result.ExitCode, 0) << result.summary();
   EXPECT_TRUE(result.Out.starts_with("S7 OK - Press 3: RUN")) << result.Out;
   // A folder of profiles named outright, beside a program folder without a marker.
   install(LibraryKind::Real, false);
   const std::string home = temp.folder("profiles");
-  std::ofstream(fs::path(home) / "P.prf", std::ios::binary) << profileWith(setting().Plc, {}, "From home");
+  std::ofstream(fs::path(home) / "P.prf", std::ios::binary) << profileWithValues(setting().Plc, {}, "From home");
   const std::string homeArgument = setting().Separator == '/' ? home : "Z:" + home;
   result = installation->runWith({.Arguments = {"--home", homeArgument, "P.prf", "PlcStatus"}, .Directory = elsewhere});
   EXPECT_EQ(result.ExitCode, 0) << result.summary();
@@ -213,7 +206,7 @@ TEST_F(Plugin, TheProgramsOwnFolderOrTheOneHomeNames) {
 
 // A monitor's user that may not write the installation folder traces to a file of its own choosing.
 TEST_F(Plugin, TraceToAFileTheCommandLineNames) {
-  install().file("P.prf", profileWith(setting().Plc));
+  install().file("P.prf", profileWithValues(setting().Plc));
   const std::string folder = temp.folder("nagios-traces");
   const fs::path file = fs::path(folder) / "press3.trc";
   const std::string argument = setting().Separator == '/' ? file.string() : "Z:" + file.string();
@@ -245,7 +238,7 @@ TEST_F(Plugin, HelpAndVersionAlone) {
 }
 
 TEST_F(Plugin, FaultAndDeadlineAreUnknown) {
-  install(LibraryKind::StandIn).file("K.prf", profileWith("10.1.2.3", {}, "Kiln"));
+  install(LibraryKind::StandIn).file("K.prf", profileWithValues("10.1.2.3", {}, "Kiln"));
   const PluginRun fault = run({"K.prf", "PduParams"}, "Cli_GetCpInfo fault=1\n");
   EXPECT_EQ(fault.Result.ExitCode, 3) << fault.Result.summary();
   EXPECT_EQ(fault.Status, "S7 UNKNOWN - Kiln: SPS Library fault in Cli_GetCpInfo");
@@ -262,7 +255,7 @@ TEST_F(Plugin, FaultAndDeadlineAreUnknown) {
 // The monitor that ends the run, and an output that reaches no reader: both
 // are UNKNOWN, as the plugins' table has it (1 would be WARNING).
 TEST_F(Plugin, EndedFromOutsideOrUndeliveredIsUnknown) {
-  install(LibraryKind::StandIn).file("K.prf", profileWith("10.1.2.3", {}, "Kiln"));
+  install(LibraryKind::StandIn).file("K.prf", profileWithValues("10.1.2.3", {}, "Kiln"));
   if (setting().Separator == '/') {
     const fs::path log = temp.path / "calls.log";
     const auto running = installation->start({.Arguments = {"K.prf", "PduParams"},
@@ -287,7 +280,7 @@ TEST_F(Plugin, OutputStaysUnderEightKilobytes) {
     values.push_back(name + "; DB1.DBB" + std::to_string(i) + "; BYTE");
   }
   for (int i = 0; i < 80; ++i) values.push_back("; DB1.DBQ" + std::to_string(i) + "; BYTE; a line that cannot be read");
-  install().file("P.prf", profileWith(setting().Plc, values));
+  install().file("P.prf", profileWithValues(setting().Plc, values));
   const PluginRun plugin = run({"P.prf", "PduParams", "Connection", "PlcValues"});
   EXPECT_LT(plugin.Result.Out.size(), 8192u);
   EXPECT_EQ(plugin.perfData().size(), 50u) << "every channel's performance data";
@@ -312,7 +305,7 @@ TEST_F(Plugin, WholeOutputWithinItsBytesTheStatusLineIncluded) {
     }() + " " + std::to_string(i);
     values.push_back(name + "; DB10.DBB1; BYTE; ; ; ; ; 100");
   }
-  install().file("P.prf", profileWith(setting().Plc, values));
+  install().file("P.prf", profileWithValues(setting().Plc, values));
   const PluginRun plugin = run({"P.prf", "PlcValues"});
   EXPECT_EQ(plugin.Result.ExitCode, 2) << plugin.Result.summary();
   EXPECT_LE(plugin.Result.Out.size(), 8000u);
@@ -327,7 +320,7 @@ TEST_F(Plugin, WholeOutputWithinItsBytesTheStatusLineIncluded) {
   EXPECT_NE(plugin.Status.find(" 0 200 outside its critical range ~:100"), std::string::npos) << plugin.Status;
 
   // An error text of 700 bytes, the run's only cause; a profile argument of 20 000 characters.
-  install(LibraryKind::StandIn).file("K.prf", profileWith("10.1.2.3", {}, "Kiln"));
+  install(LibraryKind::StandIn).file("K.prf", profileWithValues("10.1.2.3", {}, "Kiln"));
   const PluginRun refused = run({"K.prf", "PduParams"}, "Cli_GetCpInfo result=0x00300000\nCli_ErrorText text=" +
                                                            std::string(700, 'x') + "\n");
   EXPECT_EQ(refused.Result.ExitCode, 2) << refused.Result.summary();

@@ -17,13 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> fileLines(const fs::path& path) {
-  std::ifstream in(path);
-  std::vector<std::string> result;
-  for (std::string line; std::getline(in, line);) result.push_back(line);
-  return result;
-}
-
 std::vector<std::string> without(std::vector<std::string> lines, const std::string& prefix) {
   std::erase_if(lines, [&](const std::string& line) { return line.starts_with(prefix); });
   return lines;
@@ -61,7 +54,7 @@ struct StandInRun : ::testing::Test {
     fs::remove(installation.Folder / "Velkast.ConText");
     installation.file("Velkast.Prtg", "");
   }
-  std::vector<std::string> calls() const { return fileLines(log); }
+  std::vector<std::string> calls() const { return linesOf(log); }
 };
 
 const std::string kCpChannels =

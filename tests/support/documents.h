@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace velkast::testing {
 
@@ -33,6 +34,15 @@ inline std::string profileText(const ProfileFields& fields) {
   };
   for (const auto& [key, value] : lines)
     if (!value->empty()) text += key + *value + "\r\n";
+  return text;
+}
+
+// A profile of the PLC at `address`, with its description and a line
+// "SPS-Value..: " + value for each of `values`.
+inline std::string profileWithValues(const std::string& address, const std::vector<std::string>& values = {},
+                                     const std::string& description = "Press 3") {
+  std::string text = profileText({.Address = address, .Description = description});
+  for (const auto& value : values) text += "SPS-Value..: " + value + "\r\n";
   return text;
 }
 
