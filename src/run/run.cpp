@@ -52,9 +52,7 @@ enum class RunEnd {
 // What the run learns before it talks to the PLC, in this order; only the run fills it.
 struct RunState {
   std::string StartDirectory;  // the working directory at start
-  std::string ArgumentLine;    // the first five arguments (of a plugin's command line: of its positional ones)
-  std::string HomeDirectory;   // by the start step
-  velkast::Start Begun;        // by the start step: the switches asked, the words that ask for none
+  velkast::Start Begun;        // by the start step: the home folder, the argument line, the switches asked
   velkast::Profile Profile;    // by the profile reader
   ChannelChoice Choice;        // the channels the command line chose, by the start step
 };
@@ -91,7 +89,7 @@ void traceStart(Run& run) {
   const RunState& state = run.State;
   run.Trace.trace("QIB " + std::string(kProgramName) + " Ver " + std::string(kVersion) + " / " +
                   std::string(kReleaseDate));
-  run.Trace.trace("QIB Params: " + paramsText(state.ArgumentLine, state.Profile.ProfileLabel));
+  run.Trace.trace("QIB Params: " + paramsText(state.Begun.ArgumentLine, state.Profile.ProfileLabel));
   run.Trace.trace("QIB IP=" + state.Profile.Address + ",SPS=" + state.Profile.PlcType);
   run.Trace.trace("SPS Starting Connection...");
 }
@@ -263,8 +261,6 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
   RunState& state = run.State;
   Start start = startRun(given, state.StartDirectory, setting.ProgramFolder, setting.PathFile);
   run.Document.setDialect(start.Dialect, std::move(start.Thresholds));
-  state.HomeDirectory = start.HomeDirectory;
-  state.ArgumentLine = start.ArgumentLine;
   state.Begun = start;
   if (start.Failed) return endWith(run, *start.Failed);
   if (start.Help) {
@@ -307,7 +303,7 @@ RunEnd runPhases(Run& run, const std::vector<std::string>& given, const RunSetti
   run.Document.setAddress(state.Profile.Address);
   if (traced(state)) {
     const Result<void> opened = state.Begun.TraceFile ? run.Trace.openFile(*state.Begun.TraceFile)
-                                                      : run.Trace.open(state.HomeDirectory);
+                                                      : run.Trace.open(state.Begun.HomeDirectory);
     if (!opened) return endTraceFailed(run, opened.failure());
   }
   traceStart(run);
@@ -369,7 +365,6 @@ int runSensor(const std::vector<std::string>& arguments, const RunSetting& setti
   setLastWords(run);
   platform::startDeadline(kDeadlineSeconds);
   run.State.StartDirectory = platform::currentDirectory();
-  run.State.ArgumentLine = argumentLine(arguments);
   RunEnd end;
   try {
     end = runPhases(run, arguments, setting);
