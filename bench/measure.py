@@ -16,6 +16,7 @@ the median over several such batches.
     SPEC: run:NAME=COMMAND      a program measured for wall, CPU and memory
           wait:NAME=COMMAND     a program that ends with the one-second wait: CPU only
           together:NAME=COMMAND  CPU per run of 1, 10 and 50 runs at once
+          requests:NAME=N       the requests one run of the program NAME made, as the simulated PLC counted them
 """
 import datetime
 import json
@@ -29,11 +30,14 @@ import sys
 import tempfile
 
 runs, out, machine = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-programs, waiting, together = [], set(), []
+programs, waiting, together, answered = [], set(), [], {}
 counts = (1, 10, 50)
 for spec in sys.argv[4:]:
     kind, rest = spec.split(":", 1)
     name, command = rest.split("=", 1)
+    if kind == "requests":
+        answered[name] = int(command)
+        continue
     if kind == "together":
         together.append((name, command))
         continue
@@ -128,11 +132,13 @@ lines = [
     "as velkast ships it; \"stock\" is the same build without the patch that lets it wait for an answer on its",
     "socket, so that it polls in 1 ms sleeps as every Snap7 does. The floor makes a traced run's library calls",
     "and prints its channels, nothing else: a plain C++ program, its runtime shared. An untraced run's wall time",
-    "holds its final one-second wait, so only its CPU time is compared.", "",
-    "| program | wall (ms) | CPU (ms) | peak memory (KiB) |", "|---|---:|---:|---:|",
+    "holds its final one-second wait, so only its CPU time is compared. Requests: those of one run that the",
+    "simulated PLC answered (system status lists, clock reads, and each variable read), the connection's",
+    "own set-up not counted.", "",
+    "| program | requests | wall (ms) | CPU (ms) | peak memory (KiB) |", "|---|---:|---:|---:|---:|",
 ]
-lines += [f"| {name} | {show(row[name]['wall'], '.2f')} | {row[name]['cpu']:.2f} | {show(row[name]['rss'], '.0f')} |"
-          for name in names]
+lines += [f"| {name} | {show(answered.get(name), 'd')} | {show(row[name]['wall'], '.2f')} | {row[name]['cpu']:.2f} | "
+          f"{show(row[name]['rss'], '.0f')} |" for name in names]
 lines += ["", "| program / floor (stock) | wall | CPU | peak memory |", "|---|---:|---:|---:|"]
 for name in names:
     if name == "floor":
@@ -190,6 +196,14 @@ if "velkast traced + status" in row and "floor + status" in row:
     requests = paired("floor + status", "floor (patched)")
     lines += ["", f"The PLC status group costs velkast {group:.3f} ms of CPU; its two extra requests cost the floor "
               f"{requests:.3f} ms (medians of the differences within each run, both over the patched library)."]
+status, diagnostics = "velkast traced, status alone", "velkast traced, diagnostics alone"
+if status in row and diagnostics in row:
+    lines += ["", f"The diagnostics group alone against the status group alone: {show(answered.get(diagnostics), 'd')} "
+              f"requests against {show(answered.get(status), 'd')}; CPU {row[diagnostics]['cpu']:.2f} ms against "
+              f"{row[status]['cpu']:.2f} ms ({ratio(row[diagnostics]['cpu'], row[status]['cpu']):.3f}), "
+              f"a difference of {paired(diagnostics, status):+.3f} ms (diagnostics minus status, the median of the "
+              f"differences within each run); wall "
+              f"{ratio(row[diagnostics]['wall'], row[status]['wall']):.3f}."]
 if "velkast traced, PRTG" in row and "velkast traced, Nagios" in row:
     prtg, nagios = row["velkast traced, PRTG"], row["velkast traced, Nagios"]
     lines += ["", f"The Nagios dialect, which writes its output once at the end, against PRTG's (the same traced run, "

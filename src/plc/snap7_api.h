@@ -109,6 +109,23 @@ inline constexpr int kServerLocalPort = 1;
 // The server parameter of the PDU length it grants, whatever the client asks (Srv_SetParam).
 inline constexpr int kServerPduLength = 10;
 
+// One event of the server's, as its events callback is handed it.
+struct ServerEvent {
+  int64_t Time = 0;  // time_t, 64 bits on every platform built for
+  int32_t Sender = 0;
+  uint32_t Code = 0;  // kEventReadSzl and the others below
+  uint16_t RetCode = 0;
+  uint16_t Param[4] = {};
+};
+// The event codes of a request the server answered: one variable read (one
+// event for each item of a request), one system status list, one clock read
+// or set.
+inline constexpr uint32_t kEventDataRead = 0x00020000;
+inline constexpr uint32_t kEventReadSzl = 0x00100000;
+inline constexpr uint32_t kEventClock = 0x00200000;
+// Called on the server's threads, one at a time, for every event its mask lets through (all, unless set).
+using ServerEventCallback = void (*)(void* user, ServerEvent* event, int32_t size);
+
 // The CPU states of Srv_SetCpuStatus and Cli_GetPlcStatus.
 inline constexpr int kCpuRun = 0x08;
 inline constexpr int kCpuStop = 0x04;
@@ -150,6 +167,7 @@ int32_t Srv_SetCpuStatus(velkast::snap7::Object server, int32_t status);
 int32_t Srv_SetParam(velkast::snap7::Object server, int32_t number, void* value);
 int32_t Srv_RegisterArea(velkast::snap7::Object server, int32_t area, uint16_t index, void* data, int32_t size);
 int32_t Srv_ErrorText(int32_t code, char* text, int32_t size);
+int32_t Srv_SetEventsCallback(velkast::snap7::Object server, velkast::snap7::ServerEventCallback callback, void* user);
 // Holds a registered area from the server's threads while the caller changes it.
 int32_t Srv_LockArea(velkast::snap7::Object server, int32_t area, uint16_t index);
 int32_t Srv_UnlockArea(velkast::snap7::Object server, int32_t area, uint16_t index);

@@ -1,7 +1,9 @@
 // plcsim: one simulated S7 CPU, served by the Snap7 library's server on port
 // 102 of the given address, until SIGTERM or SIGINT, or until the optional run
 // time (seconds) is over. Prints one line once it listens; SIGUSR1 prints the
-// number of clients connected; the last line says how many were still connected
+// number of clients connected and, on a line of its own, the requests answered
+// so far (system status lists, clock reads, variables read: each item of a
+// request counts); the last line says how many were still connected
 // once the server has noticed the connections closed just before (at most 3 s).
 // With "stop" its CPU is in STOP, else in RUN; with "pdu=N" it grants a PDU of
 // N bytes whatever the client asks; with "port=N" it listens on port N.
@@ -35,6 +37,7 @@
 //   plcsim ADDRESS [SECONDS] [stop] [pdu=N] [port=N]
 #include <signal.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -154,6 +157,21 @@ void fill(Memory& m) {
   put(m.Timers + 4 / 2, 0x1150, 2);
 }
 
+// The requests the server has answered, counted on its threads.
+struct Served {
+  std::atomic<long> Lists{0};
+  std::atomic<long> Clocks{0};
+  std::atomic<long> Variables{0};
+};
+
+void count(void* user, velkast::snap7::ServerEvent* event, int32_t) {
+  namespace snap7 = velkast::snap7;
+  auto& served = *static_cast<Served*>(user);
+  if (event->Code == snap7::kEventReadSzl) ++served.Lists;
+  else if (event->Code == snap7::kEventClock) ++served.Clocks;
+  else if (event->Code == snap7::kEventDataRead) ++served.Variables;
+}
+
 int clientCount(Object server) {
   int32_t serverStatus = 0, cpuStatus = 0, clients = 0;
   Srv_GetStatus(server, &serverStatus, &cpuStatus, &clients);
@@ -202,6 +220,8 @@ int main(int argc, char** argv) {
   Srv_SetCpuStatus(server, stopped ? snap7::kCpuStop : snap7::kCpuRun);
   static Memory memory;  // read by the server's threads until the process ends
   fill(memory);
+  static Served served;  // counted by the server's threads until the process ends
+  Srv_SetEventsCallback(server, count, &served);
   Srv_RegisterArea(server, snap7::kServerDataBlock, 10, memory.Db10, sizeof memory.Db10);
   Srv_RegisterArea(server, snap7::kServerDataBlock, 1, memory.Db1, sizeof memory.Db1);
   Srv_RegisterArea(server, snap7::kServerMarkers, 0, memory.Markers, sizeof memory.Markers);
@@ -252,6 +272,8 @@ int main(int argc, char** argv) {
     }
     if (signal == SIGUSR1) {
       std::printf("plcsim: %d clients connected\n", clientCount(server));
+      std::printf("plcsim: answered %ld system status lists, %ld clock reads, %ld variables\n", served.Lists.load(),
+                  served.Clocks.load(), served.Variables.load());
       std::fflush(stdout);
       continue;
     }
