@@ -199,12 +199,13 @@ struct LastWordsText {
 };
 
 // The most bytes a text of the last words keeps: room for the longest
-// document a dialect ends with, around a profile's longest description.
-inline constexpr std::size_t kMostLastWordsBytes = 1536;
+// document a dialect ends with, a plugin's whole output (at most 8000 bytes)
+// or a held document with what the run read before.
+inline constexpr std::size_t kMostLastWordsBytes = 8192;
 
 // Sets the words for `ending`, to `output`. The first kCallPlaceholder of
 // each text stands for the cause's name. Texts longer than kMostLastWordsBytes are cut
-// (the run's words are far shorter).
+// (the run never sets longer ones).
 void setLastWords(Ending ending, FileHandle output, const LastWordsText& words);
 
 // Writes document bytes to `file`, as writeFile does, and in the same step

@@ -58,6 +58,7 @@ class CheckmkWriter final : public DialectWriter {
 
   int exitCode(bool failed) const override { return failed ? 1 : 0; }
   bool waitsAfterDocument() const override { return false; }
+  bool holdsOutput() const override { return true; }
   int32_t mostChannels() const override { return 50; }
   std::string channelIdentity(std::string_view name) const override { return labelIdentity(name); }
 

@@ -77,6 +77,10 @@ class DialectWriter {
   virtual void setThresholds(std::vector<Threshold>) {}
   // The PLC's address as the profile gives it, for a dialect that shows it.
   virtual void setAddress(std::string) {}
+  // Whether the writer holds the whole output until the end (nothing is
+  // written before it): its last words are then the whole document of what
+  // it has kept so far, and Document::renewLastWords hands them on.
+  virtual bool holdsOutput() const { return false; }
   // Whether the run's reasons may go to standard error: not where the
   // monitor takes standard error as part of the value.
   virtual bool speaksOnStandardError() const { return true; }

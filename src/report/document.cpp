@@ -33,13 +33,19 @@ void Document::setAddress(std::string address) {
   armLastWords();
 }
 
-void Document::armLastWords() const {
+void Document::armLastWords(bool onlyWhatFits) const {
   for (const auto& [ending, text] : lastWords_) {
     const LastWords words = writer_->lastWords(text);
+    const std::size_t most = platform::kMostLastWordsBytes;
+    if (onlyWhatFits && (words.IfNotStarted.size() > most || words.IfOpen.size() > most)) continue;
     const std::string trace = "SPS " + text;
     platform::setLastWords(ending, output_,
                            {words.IfNotStarted, words.IfOpen, trace, words.ExitCode, words.UndeliveredExitCode});
   }
+}
+
+void Document::renewLastWords() const {
+  if (writer_->holdsOutput()) armLastWords(true);
 }
 
 void Document::emit(const std::string& record, platform::DocumentPhase after) {

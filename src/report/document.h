@@ -3,7 +3,8 @@
 // them at once, one write a record, to standard output; it keeps how far the
 // document is written (its phase), the channel count and whether a write
 // failed (then nothing more is written), and it keeps the process's last
-// words in step with the writer.
+// words in step with the writer (for a writer that holds its output, with
+// the records it has kept, as far as they fit, each time the run asks).
 #pragma once
 
 #include <cstdint>
@@ -79,13 +80,20 @@ class Document {
   void writeFatalError(std::string_view text);
   // Closes the document.
   void writeFooter();
+  // For a writer that holds its output until the end: the last words from
+  // now on hold every record it has kept, for each ending whose words fit
+  // the platform's room (the others keep the words they had). The run asks
+  // after each group: each renewal makes the whole document once an ending.
+  void renewLastWords() const;
 
  private:
   // Writes one record at once, and the phase it leaves the document in
   // (an empty record only when it moves the phase).
   void emit(const std::string& record, platform::DocumentPhase after);
-  // Hands the platform the last words of every ending set, as the writer gives them now.
-  void armLastWords() const;
+  // Hands the platform the last words of every ending set, as the writer
+  // gives them now; with `onlyWhatFits`, of each ending whose words fit the
+  // platform's room (the others keep the words they had).
+  void armLastWords(bool onlyWhatFits = false) const;
 
   platform::FileHandle output_;
   std::unique_ptr<DialectWriter> writer_;

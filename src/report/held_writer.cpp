@@ -5,7 +5,7 @@
 namespace velkast {
 
 std::optional<std::string> HeldWriter::channel(const Channel& channel, int32_t) {
-  run_.Channels.push_back(channel);
+  run_.Channels.push_back(rendered(channel));
   run_.Connected = true;
   return std::string();
 }
@@ -21,25 +21,22 @@ std::string HeldWriter::error(std::string_view text) {
   return {};
 }
 
-std::string HeldWriter::fatal(std::string_view text) {
-  HeldRun ended = run_;
-  ended.Errors.emplace_back(text);
-  return document(ended);
-}
+std::string HeldWriter::fatal(std::string_view text) { return document(run_, {text, {}}); }
 
 std::string HeldWriter::earlyError(std::string_view text, std::string_view reason) {
-  HeldRun ended = run_;
-  ended.Errors.emplace_back(text);
-  ended.Reason = reason;
-  return document(ended);
+  return document(run_, {text, reason});
 }
 
 LastWords HeldWriter::lastWords(std::string_view text) const {
   // Nothing is written before the end: the words are the whole document.
-  HeldRun ended = run_;
-  ended.Errors.emplace_back(text);
-  const std::string words = document(ended);
+  const std::string words = document(run_, {text, {}});
   return {words, words, 0, 1};
+}
+
+std::vector<std::string_view> errorsOf(const HeldRun& run, const HeldEnd& end) {
+  std::vector<std::string_view> errors(run.Errors.begin(), run.Errors.end());
+  if (!end.Error.empty()) errors.push_back(end.Error);
+  return errors;
 }
 
 std::string HeldWriter::channelIdentity(std::string_view name) const { return utf8Text(name, true); }

@@ -16,15 +16,31 @@
 
 namespace velkast {
 
+// A channel as a held dialect renders it, once, when it is kept: the part
+// of the document it goes in (the dialect's own numbering) and its text.
+struct RenderedChannel {
+  int Part = 0;
+  std::string Text;
+};
+
 // A run as the held dialects render it.
 struct HeldRun {
   std::string Plc;      // the profile's description, else its address; empty before the profile is read
   std::string Address;  // the profile's IP-Addr; empty before the profile is read
-  std::vector<Channel> Channels;
+  std::vector<RenderedChannel> Channels;  // in the order they came
   std::vector<std::string> Errors;  // every error record's text, in order
-  std::string Reason;               // what an early error adds, where the dialect shows it
   bool Connected = false;           // a reading came from the PLC: a channel, or a read past the connection
 };
+
+// How a held document ends: the error record that ends it, if any, after the
+// run's own; and what an early error adds, where the dialect shows it.
+struct HeldEnd {
+  std::string_view Error;
+  std::string_view Reason;
+};
+
+// Every error record of a document: the run's, then its end's.
+std::vector<std::string_view> errorsOf(const HeldRun& run, const HeldEnd& end);
 
 class HeldWriter : public DialectWriter {
  public:
@@ -37,13 +53,14 @@ class HeldWriter : public DialectWriter {
   std::string error(std::string_view text) override;
   // The whole document: what was kept, and `text` as the last error record.
   std::string fatal(std::string_view text) override;
-  std::string closing() override { return document(run_); }
+  std::string closing() override { return document(run_, {}); }
   std::string earlyError(std::string_view text, std::string_view reason) override;
   // The usage or the version as it is: a person asked for it.
   std::string help(std::string_view text) override { return std::string(text); }
   LastWords lastWords(std::string_view text) const override;
   int exitCode(bool failed) const override { return failed ? 1 : 0; }
   bool waitsAfterDocument() const override { return false; }
+  bool holdsOutput() const override { return true; }
   int32_t mostChannels() const override { return 50; }
   // Its name as the document shows it, letter case and all.
   std::string channelIdentity(std::string_view name) const override;
@@ -51,8 +68,11 @@ class HeldWriter : public DialectWriter {
   void setAddress(std::string address) override { run_.Address = std::move(address); }
 
  protected:
-  // The whole document of `run`, ended by LF.
-  virtual std::string document(const HeldRun& run) const = 0;
+  // A channel as the dialect's document holds it; made once, as it is kept,
+  // since the last words make the document again after each group.
+  virtual RenderedChannel rendered(const Channel& channel) const = 0;
+  // The whole document of `run` that `end` ends, ended by LF.
+  virtual std::string document(const HeldRun& run, const HeldEnd& end) const = 0;
 
  private:
   HeldRun run_;

@@ -77,6 +77,7 @@ class InfluxWriter final : public DialectWriter {
 
   int exitCode(bool failed) const override { return failed ? 1 : 0; }
   bool waitsAfterDocument() const override { return false; }
+  bool holdsOutput() const override { return true; }
   int32_t mostChannels() const override { return 50; }
   // Its field's key, whatever its letter case: one channel to the plugins' command line.
   std::string channelIdentity(std::string_view name) const override { return labelIdentity(name); }
@@ -93,7 +94,7 @@ class InfluxWriter final : public DialectWriter {
     std::string out = influxMeasurement("velkast");
     if (!utf8Text(title_, true).empty()) out += ",plc=" + influxKey(title_);
     out += " ";
-    for (const std::string& field : fields_) out += field + ",";
+    for (const std::string& field : fields_) out.append(field).append(",");
     out += "velkast_errors=" + std::to_string(errors.size()) + "i,velkast_error_text=" + influxString(text) + "\n";
     return out;
   }

@@ -148,26 +148,31 @@ std::unique_ptr<DialectWriter> makePluginWriter() { return std::make_unique<Plug
 
 namespace {
 
+// The note that `n` lines were left out, ended by LF.
+std::string leftOutNote(std::size_t n) { return "(" + std::to_string(n) + " more lines left out)\n"; }
+
 // The output's lines after the first, as far as they fit in the plugin's
 // bytes, and a line that says how many did not.
-std::string assembled(std::string output, const std::vector<std::string>& more) {
-  output += "\n";
+std::string assembled(std::string output, const std::vector<std::string_view>& more) {
+  output.reserve(kMostPluginBytes);
+  output += '\n';
+  constexpr std::size_t kNoteWords = std::string_view("( more lines left out)\n").size();
   for (std::size_t i = 0; i < more.size(); ++i) {
-    const std::string leftOut = "(" + std::to_string(more.size() - i) + " more lines left out)\n";
     // Room for this line, and for the note should a later one not fit.
-    const std::size_t after = i + 1 < more.size() ? leftOut.size() : 0;
+    const std::size_t after = i + 1 < more.size() ? kNoteWords + std::to_string(more.size() - i).size() : 0;
     if (output.size() + more[i].size() + 1 + after > kMostPluginBytes) {
-      output += leftOut;
+      output += leftOutNote(more.size() - i);
       break;
     }
-    output += more[i] + "\n";
+    output += more[i];
+    output += '\n';
   }
   return output;
 }
 
 }  // namespace
 
-std::string PluginWriter::output(PluginState state, std::string_view text, std::vector<std::string> lines) const {
+std::string PluginWriter::output(PluginState state, std::string_view text, std::vector<std::string_view> lines) const {
   std::string first = "S7 " + std::string(stateName(state)) + " - " + std::string(text);
   // The performance data, the first whole, as far as the first line leaves
   // room for the notes after it.
@@ -179,23 +184,27 @@ std::string PluginWriter::output(PluginState state, std::string_view text, std::
     first += datum;
     ++shown;
   }
-  if (const std::size_t left = perfData_.size() - shown; left > 0)
-    lines.insert(lines.begin(), "(" + std::to_string(left) + " of " + std::to_string(perfData_.size()) +
-                                    " channels' performance data left out)");
+  std::string note;  // viewed by `lines` until the output is made
+  if (const std::size_t left = perfData_.size() - shown; left > 0) {
+    note = "(" + std::to_string(left) + " of " + std::to_string(perfData_.size()) + " channels' performance data left out)";
+    lines.insert(lines.begin(), note);
+  }
   return assembled(std::move(first), lines);
 }
 
 std::string PluginWriter::closing() {
   PluginVerdict::Outcome outcome = verdict_.outcome();
   state_ = outcome.State;
-  std::vector<std::string> lines = lines_;
+  std::vector<std::string_view> lines(lines_.begin(), lines_.end());
   lines.insert(lines.end(), outcome.Notes.begin(), outcome.Notes.end());
   return output(outcome.State, outcome.Text, std::move(lines));
 }
 
 std::string PluginWriter::unknown(std::string_view text, std::string_view more) const {
-  std::vector<std::string> lines;
-  if (!more.empty()) lines.push_back(pluginText(more));
+  const std::string reason = more.empty() ? std::string() : pluginText(more);
+  std::vector<std::string_view> lines;
+  lines.reserve(lines_.size() + 1);
+  if (!reason.empty()) lines.push_back(reason);
   lines.insert(lines.end(), lines_.begin(), lines_.end());
   return output(PluginState::Unknown, verdict_.unknownText(text), std::move(lines));
 }

@@ -57,6 +57,8 @@ class PluginWriter final : public DialectWriter {
   }
   // A plugin's monitor waits for no one.
   bool waitsAfterDocument() const override { return false; }
+  // Nothing is written before the end.
+  bool holdsOutput() const override { return true; }
   int32_t mostChannels() const override { return 50; }
   // Its label, whatever its letter case.
   std::string channelIdentity(std::string_view name) const override;
@@ -73,7 +75,7 @@ class PluginWriter final : public DialectWriter {
   // data, then `lines`, within the plugin's bytes: performance data that the
   // first line has no room for is left out, the first whole, and a line says
   // how much; so are the last lines. `text` and `lines` are plugin text already.
-  std::string output(PluginState state, std::string_view text, std::vector<std::string> lines) const;
+  std::string output(PluginState state, std::string_view text, std::vector<std::string_view> lines) const;
   // The output of a run that `text` ended before its end, with `more` (a reason) first in the long output.
   std::string unknown(std::string_view text, std::string_view more = {}) const;
 

@@ -10,13 +10,6 @@ namespace velkast {
 
 namespace {
 
-// One metric family: its lines, written together.
-struct Family {
-  std::string_view Name;
-  std::string_view Help;
-  std::vector<std::string> Samples;  // each "{labels} value"
-};
-
 // A time channel's value in seconds; nothing for any other channel.
 std::optional<std::string> secondsOf(const Channel& channel) {
   if (channel.Unit.Kind == UnitKind::Seconds) return valueText(channel.Value);
@@ -27,37 +20,58 @@ std::optional<std::string> secondsOf(const Channel& channel) {
   return std::nullopt;
 }
 
+// The families of the channels' samples, as RenderedChannel::Part numbers them.
+enum ChannelFamily { kValues, kTimes, kTexts };
+
 class PrometheusWriter final : public HeldWriter {
-  std::string document(const HeldRun& run) const override {
-    const std::string plc = "plc=" + labelValue(run.Plc);
-    Family up{"velkast_up", "Whether the run reached the PLC.", {"{" + plc + "} " + (run.Connected ? "1" : "0")}};
-    Family values{"velkast_value", "A channel's value.", {}};
-    Family times{"velkast_value_seconds", "A channel's time in seconds.", {}};
-    Family texts{"velkast_text_info", "A channel's text, in the label value.", {}};
-    for (const Channel& channel : run.Channels) {
-      const std::string labels = "{" + plc + ",channel=" + labelValue(channel.Name);
-      if (const auto* text = std::get_if<std::string>(&channel.Value))
-        texts.Samples.push_back(labels + ",value=" + labelValue(*text) + "} 1");
-      else if (const std::optional<std::string> seconds = secondsOf(channel))
-        times.Samples.push_back(labels + "} " + *seconds);
-      else
-        values.Samples.push_back(labels + "} " + valueText(channel.Value));
-    }
-    Family errors{"velkast_errors", "The run's error records.", {"{" + plc + "} " + std::to_string(run.Errors.size())}};
-    Family errorTexts{"velkast_error_info", "An error record's text, in the label error.", {}};
-    for (const std::string& error : run.Errors) {
-      const std::string sample = "{" + plc + ",error=" + labelValue(error) + "} 1";
-      // Two samples of one family with the same labels would spoil the scrape.
-      if (std::find(errorTexts.Samples.begin(), errorTexts.Samples.end(), sample) == errorTexts.Samples.end())
-        errorTexts.Samples.push_back(sample);
-    }
+  // The sample's labels after the PLC's, and its value: ",channel=...} 21.5".
+  RenderedChannel rendered(const Channel& channel) const override {
+    const std::string labels = ",channel=" + labelValue(channel.Name);
+    if (const auto* text = std::get_if<std::string>(&channel.Value))
+      return {kTexts, labels + ",value=" + labelValue(*text) + "} 1"};
+    if (const std::optional<std::string> seconds = secondsOf(channel)) return {kTimes, labels + "} " + *seconds};
+    return {kValues, labels + "} " + valueText(channel.Value)};
+  }
+
+  std::string document(const HeldRun& run, const HeldEnd& end) const override {
+    const std::vector<std::string_view> records = errorsOf(run, end);
+    const std::string plc = "{plc=" + labelValue(run.Plc);
     std::string text;
-    for (const Family* family : {&up, &values, &times, &texts, &errors, &errorTexts}) {
-      if (family->Samples.empty()) continue;
-      const std::string name(family->Name);
-      text += "# HELP " + name + " " + std::string(family->Help) + "\n# TYPE " + name + " gauge\n";
-      for (const std::string& sample : family->Samples) text += name + sample + "\n";
+    text.reserve(256 + run.Channels.size() * (plc.size() + 64));
+    // A family's HELP and TYPE lines, then its samples, each its name and "{labels} value".
+    const auto family = [&text](std::string_view name, std::string_view help, const auto& samples) {
+      bool first = true;
+      samples([&](std::string_view head, std::string_view rest) {
+        if (first) {
+          text.append("# HELP ").append(name).append(" ").append(help).append("\n# TYPE ").append(name).append(" gauge\n");
+          first = false;
+        }
+        text.append(name).append(head).append(rest).append("\n");
+      });
+    };
+    family("velkast_up", "Whether the run reached the PLC.",
+           [&](const auto& sample) { sample(plc, run.Connected ? "} 1" : "} 0"); });
+    const std::pair<std::string_view, std::string_view> channelFamilies[] = {
+        {"velkast_value", "A channel's value."},
+        {"velkast_value_seconds", "A channel's time in seconds."},
+        {"velkast_text_info", "A channel's text, in the label value."}};
+    for (const int part : {kValues, kTimes, kTexts})
+      family(channelFamilies[part].first, channelFamilies[part].second, [&](const auto& sample) {
+        for (const RenderedChannel& channel : run.Channels)
+          if (channel.Part == part) sample(plc, channel.Text);
+      });
+    family("velkast_errors", "The run's error records.",
+           [&](const auto& sample) { sample(plc, "} " + std::to_string(records.size())); });
+    // Two samples of one family with the same labels would spoil the scrape.
+    std::vector<std::string> errorLabels;
+    for (const std::string_view error : records) {
+      std::string labels = ",error=" + labelValue(error) + "} 1";
+      if (std::find(errorLabels.begin(), errorLabels.end(), labels) == errorLabels.end())
+        errorLabels.push_back(std::move(labels));
     }
+    family("velkast_error_info", "An error record's text, in the label error.", [&](const auto& sample) {
+      for (const std::string& labels : errorLabels) sample(plc, labels);
+    });
     return text;
   }
 };

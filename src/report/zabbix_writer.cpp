@@ -53,14 +53,23 @@ class ZabbixWriter final : public HeldWriter {
   bool speaksOnStandardError() const override { return false; }
 
  private:
-  std::string document(const HeldRun& run) const override {
+  RenderedChannel rendered(const Channel& channel) const override { return {0, channelObject(channel)}; }
+
+  std::string document(const HeldRun& run, const HeldEnd& end) const override {
+    const std::vector<std::string_view> errors = errorsOf(run, end);
     std::string text = "{\"plc\":" + jsonString(run.Plc) + ",\"address\":" + jsonString(run.Address) +
-                       ",\"ok\":" + (run.Errors.empty() ? "true" : "false") + ",\"channels\":[";
-    for (std::size_t i = 0; i < run.Channels.size(); ++i) text += (i ? "," : "") + channelObject(run.Channels[i]);
+                       ",\"ok\":" + (errors.empty() ? "true" : "false") + ",\"channels\":[";
+    for (std::size_t i = 0; i < run.Channels.size(); ++i) {
+      if (i) text += ',';
+      text += run.Channels[i].Text;
+    }
     text += "],\"errors\":[";
-    for (std::size_t i = 0; i < run.Errors.size(); ++i) text += (i ? "," : "") + jsonString(run.Errors[i]);
+    for (std::size_t i = 0; i < errors.size(); ++i) {
+      if (i) text += ',';
+      text += jsonString(errors[i]);
+    }
     text += "]";
-    if (!run.Reason.empty()) text += ",\"reason\":" + jsonString(run.Reason);
+    if (!end.Reason.empty()) text += ",\"reason\":" + jsonString(end.Reason);
     return text + "}\n";
   }
 };

@@ -234,6 +234,8 @@ Result<void> pollPlc(Run& run) {
                           hostClock};
     const Result<GroupResult> result = group.Measure(session);
     if (!result) return result.failure();
+    // Should the run end before its document does, what the group read is not lost.
+    run.Document.renewLastWords();
     failedSoFar = failedSoFar || result->Failed;
     if (!failedSoFar)
       run.Document.writeSummary("(SPS) " + profile.Description + std::string(group.Summary) + result->Detail);
@@ -253,6 +255,7 @@ Result<void> pollPlc(Run& run) {
     run.Trace.trace(traceLine(record.Step + ": " + record.Text));
     run.Document.writeReading(record);
   }
+  if (!unasked.empty()) run.Document.renewLastWords();
   return disconnectPlc(run.Client);
 }
 

@@ -162,17 +162,79 @@ TEST_F(DataDialect, TheDeadlineEndsACompleteDocument) {
     EXPECT_LT(run->Seconds, 40);
   }
   EXPECT_EQ(z.Err, "");
-  // The last words are set before the run reads anything: they name the deadline alone.
-  EXPECT_EQ(json(z.Out, "[d['plc'], d['ok'], d['channels'], d['errors']]"),
-            "[\"Press 3\", false, [], [\"Error 1010: Run time exceeded 30 s...\"]]");
+  // The last words hold what was read before the deadline (the CP's limits),
+  // and name the deadline.
+  EXPECT_EQ(json(z.Out, "[d['plc'], d['ok'], [c['name'] for c in d['channels']], d['errors']]"),
+            "[\"Press 3\", false, [\"Max PDU Length\", \"Max Connections\", \"Max MPI Rate\", \"Max Bus Rate\"], "
+            "[\"Error 1010: Run time exceeded 30 s...\"]]");
   const std::string record = "velkast_error_info{plc=\"Press 3\",error=\"Error 1010: Run time exceeded 30 s...\"} 1\n";
   EXPECT_NE(p.Out.find(record), std::string::npos) << p.Out;
+  EXPECT_NE(p.Out.find("velkast_value{plc=\"Press 3\",channel=\"Max Connections\"} 1024\n"), std::string::npos) << p.Out;
   EXPECT_EQ(f.Out, "") << "the textfile in place of standard output";
   const std::string written = contentOf(prometheus->Folder / "collector" / "velkast_P.prom");
   EXPECT_EQ(written, p.Out) << "the last words published the file";
   if (promtoolThere()) {
     EXPECT_EQ(promtoolComplaint(p.Out), "") << p.Out;
   }
+}
+
+// A deadline that comes while a PLC holds back the answer to a read of
+// values, after the other groups were read: each dialect that holds its
+// output until the end gives what was read before, and names the deadline,
+// in a document its reader takes.
+TEST_F(DataDialect, TheDeadlineKeepsWhatWasReadBeforeIt) {
+  const std::string address = setting().address(loopback::kFirstOwnPeer + 19);
+  BackgroundProgram peer({setting().FaultPeer, address, "late-values", "60", setting().Plc});
+  const std::string profile = profileWith(address, {"Tank level; DB10.DBD4; REAL"});
+  const std::vector<std::string> arguments = {"-t", "2", "P.prf", "PduParams", "PlcStatus", "PlcValues"};
+  const std::string deadline = "Error 1010: Run time exceeded 2 s...";
+  const char* markers[] = {"Nagios", "Zabbix", "Prometheus", "Influx", "Checkmk"};
+  std::vector<std::unique_ptr<Installation>> installations;
+  std::vector<std::unique_ptr<RunningProduct>> running;
+  for (const char* marker : markers) {
+    installations.push_back(install(marker, profile));
+    running.push_back(installations.back()->start({.Arguments = arguments}));
+  }
+  std::vector<RunResult> runs;
+  for (auto& product : running) runs.push_back(product->finish());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const RunResult& run = runs[i];
+    EXPECT_EQ(run.ExitCode, i == 0 ? 3 : 0) << markers[i] << ": " << run.summary();
+    EXPECT_GE(run.Seconds, 1.5) << markers[i];
+    EXPECT_LT(run.Seconds, 12) << markers[i] << ": the deadline, not the peer, ended it";
+    EXPECT_NE(run.Out.find(deadline), std::string::npos) << markers[i] << ": " << run.Out;
+    EXPECT_EQ(run.Out.find("Tank"), std::string::npos) << markers[i] << ": the value was never read: " << run.Out;
+  }
+  const std::string& nagios = runs[0].Out;
+  EXPECT_TRUE(nagios.starts_with("S7 UNKNOWN - Press 3: " + deadline + " | 'Max PDU Length'=")) << nagios;
+  EXPECT_NE(nagios.find("\nPLC Status: RUN\n"), std::string::npos) << nagios;
+  EXPECT_EQ(json(runs[1].Out, "[d['ok'], [c['name'] for c in d['channels']], d['errors']]"),
+            "[false, [\"Max PDU Length\", \"Max Connections\", \"Max MPI Rate\", \"Max Bus Rate\", \"PLC Status\", "
+            "\"Connect Time\", \"Negotiated PDU Length\"], [\"" + deadline + "\"]]");
+  EXPECT_NE(runs[2].Out.find("velkast_value{plc=\"Press 3\",channel=\"Negotiated PDU Length\"} 40\n"), std::string::npos)
+      << runs[2].Out;
+  if (promtoolThere()) {
+    EXPECT_EQ(promtoolComplaint(runs[2].Out), "") << runs[2].Out;
+  }
+  EXPECT_NE(runs[3].Out.find(",PLC\\ Status=8i,"), std::string::npos) << runs[3].Out;
+  EXPECT_TRUE(runs[4].Out.starts_with("3 \"S7 Press 3\" Max_PDU_Length=")) << runs[4].Out;
+}
+
+// A deadline after a group of more channels than the last words have room
+// for: the document is the one of the groups before, still whole, never one
+// cut short. (Each name's quotes take two bytes each in JSON.)
+TEST_F(DataDialect, TheDeadlineAfterALongDocumentGivesAWholeOne) {
+  std::vector<std::string> values;
+  for (int i = 10; i < 60; ++i)
+    values.push_back("V" + std::to_string(i) + " " + std::string(76, '"') + "; DB10.DBB" + std::to_string(i) + "; BYTE");
+  const auto zabbix = install("Zabbix", profileWith("10.1.2.3", values), LibraryKind::StandIn);
+  const RunResult late =
+      zabbix->runWith({.Arguments = {"-t", "2", "P.prf", "PduParams", "PlcValues"}, .Script = "Cli_Disconnect delay=45000\n"});
+  EXPECT_EQ(late.ExitCode, 0) << late.summary();
+  EXPECT_EQ(json(late.Out, "[[c['name'] for c in d['channels']], d['errors']]"),
+            "[[\"Max PDU Length\", \"Max Connections\", \"Max MPI Rate\", \"Max Bus Rate\"], "
+            "[\"Error 1010: Run time exceeded 2 s...\"]]")
+      << late.Out;
 }
 
 TEST_F(DataDialect, TextfileIsReplacedWhole) {

@@ -149,7 +149,9 @@ TEST_F(NewDialects, TheDeadlineThatMinusTGives) {
   install("Velkast.Nagios", LibraryKind::StandIn).file("K.prf", profileWithValues("10.1.2.3", {}, "Kiln"));
   const RunResult late = run({"-t", "2", "K.prf", "PduParams", "Connection"}, "Cli_GetParam delay=45000\n");
   EXPECT_EQ(late.ExitCode, 3) << late.summary();
-  EXPECT_EQ(late.Out, "S7 UNKNOWN - Kiln: Error 1010: Run time exceeded 2 s...\n");
+  EXPECT_EQ(late.Out, "S7 UNKNOWN - Kiln: Error 1010: Run time exceeded 2 s..."
+                     " | 'Max PDU Length'=2048B 'Max Connections'=1024 'Max MPI Rate'=12000 'Max Bus Rate'=187\n"
+                     "Max PDU Length: 2048 Bytes\nMax Connections: 1024\nMax MPI Rate: 12000 K-Bps\nMax Bus Rate: 187 K-Bps\n");
   EXPECT_GE(late.Seconds, 1.5);
   EXPECT_LT(late.Seconds, 20);
 }

@@ -247,7 +247,10 @@ TEST_F(Plugin, FaultAndDeadlineAreUnknown) {
   EXPECT_EQ(abort.Result.Out, "S7 UNKNOWN - Kiln: SPS Library fault in Cli_GetCpInfo\n");
   const PluginRun late = run({"K.prf", "PduParams", "Connection"}, "Cli_GetParam delay=45000\n");
   EXPECT_EQ(late.Result.ExitCode, 3) << late.Result.summary();
-  EXPECT_EQ(late.Result.Out, "S7 UNKNOWN - Kiln: Error 1010: Run time exceeded 30 s...\n");
+  // What was read before the deadline (the CP's limits) is in the output.
+  EXPECT_EQ(late.Result.Out, "S7 UNKNOWN - Kiln: Error 1010: Run time exceeded 30 s..."
+                             " | 'Max PDU Length'=2048B 'Max Connections'=1024 'Max MPI Rate'=12000 'Max Bus Rate'=187\n"
+                             "Max PDU Length: 2048 Bytes\nMax Connections: 1024\nMax MPI Rate: 12000 K-Bps\nMax Bus Rate: 187 K-Bps\n");
   EXPECT_GE(late.Result.Seconds, 29.5);
   EXPECT_LT(late.Result.Seconds, 40);
 }
