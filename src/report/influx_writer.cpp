@@ -41,12 +41,25 @@ std::string escapedName(std::string_view name, std::string_view escapedCharacter
   return out;
 }
 
+// The run's own fields, after the channels'.
+constexpr std::string_view kErrorsKey = "velkast_errors";
+constexpr std::string_view kErrorTextKey = "velkast_error_text";
+
 class InfluxWriter final : public DialectWriter {
  public:
   std::string opening() override { return {}; }
 
-  // Takes a channel's field: a number of the PLC's own type, or a text.
+  // Takes a channel's field: a number of the PLC's own type, or a text. A
+  // channel whose key is one the line keeps for itself is an error record
+  // instead, and does not count: InfluxDB drops a field "time" without a
+  // word, and a second field of one name would stand for the first.
   std::optional<std::string> channel(const Channel& channel, int32_t) override {
+    const std::string key = influxKey(channel.Name);
+    if (key == "time" || key == kErrorsKey || key == kErrorTextKey) {
+      errors_.push_back("Value " + channel.Name + ": InfluxDB keeps the field \"" + key +
+                        "\" for itself or the run, so the value line needs another name");
+      return std::nullopt;
+    }
     std::string value;
     if (const auto* text = std::get_if<std::string>(&channel.Value)) value = influxString(*text);
     else if (std::holds_alternative<float>(channel.Value) || std::holds_alternative<double>(channel.Value))
@@ -55,7 +68,7 @@ class InfluxWriter final : public DialectWriter {
              wide && *wide > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
       value = valueText(channel.Value) + ".0";  // past InfluxDB 1's integers: a decimal, not a wrapped number
     else value = valueText(channel.Value) + "i";
-    fields_.push_back(influxKey(channel.Name) + "=" + value);
+    fields_.push_back(key + "=" + value);
     return std::string();
   }
 
@@ -95,7 +108,8 @@ class InfluxWriter final : public DialectWriter {
     if (!utf8Text(title_, true).empty()) out += ",plc=" + influxKey(title_);
     out += " ";
     for (const std::string& field : fields_) out.append(field).append(",");
-    out += "velkast_errors=" + std::to_string(errors.size()) + "i,velkast_error_text=" + influxString(text) + "\n";
+    out.append(kErrorsKey).append("=").append(std::to_string(errors.size())).append("i,");
+    out.append(kErrorTextKey).append("=").append(influxString(text)).append("\n");
     return out;
   }
 

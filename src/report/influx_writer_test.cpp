@@ -57,6 +57,19 @@ TEST(InfluxWriter, OneLineWithEveryFieldOfItsType) {
   EXPECT_EQ(writer->exitCode(true), 1);
 }
 
+// A key the line keeps for itself: the time stamp's (InfluxDB drops such a
+// field silently) and the run's own two. Each is an error record, not a field.
+TEST(InfluxWriter, AValueNamedAsAFieldTheLineKeepsIsAnErrorRecord) {
+  for (const std::string name : {"time", "velkast_errors", "velkast_error_text"}) {
+    auto writer = makeInfluxWriter();
+    EXPECT_EQ(writer->channel(channel(name, int64_t{5}), 1), std::nullopt) << name;
+    writer->channel(channel("Time", int64_t{6}), 1);
+    EXPECT_EQ(writer->closing(), "velkast Time=6i,velkast_errors=1i,velkast_error_text=\"Value " + name +
+                                     ": InfluxDB keeps the field \\\"" + name +
+                                     "\\\" for itself or the run, so the value line needs another name\"\n");
+  }
+}
+
 TEST(InfluxWriter, AnEarlyErrorOrTheDeadlineIsAWholeLine) {
   auto writer = makeInfluxWriter();
   EXPECT_EQ(writer->earlyError("Error 1006: Profile /x/P.prf missing...", "a reason"),
