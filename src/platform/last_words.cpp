@@ -16,16 +16,20 @@ namespace {
 // error texts; this holds them with room to spare.
 constexpr std::size_t kWordsCapacity = kMostLastWordsBytes;
 // A library call's name as the words show it.
-constexpr std::size_t kCallCapacity = 64;
+constexpr std::size_t kCallCapacity = kMostCallNameBytes;
 
 // One text of the last words, in storage that a signal handler may read.
 struct Text {
   char Bytes[kWordsCapacity];
   std::size_t Size = 0;
+  std::size_t CallAt = std::string_view::npos;  // where the cause's name goes, if anywhere
 
-  void set(std::string_view text) {
+  void set(std::string_view text, std::size_t callAt) {
     Size = std::min(text.size(), kWordsCapacity);
     std::memcpy(Bytes, text.data(), Size);
+    const bool placeholder = callAt <= Size && Size - callAt >= kCallPlaceholder.size() &&
+                             std::string_view(Bytes + callAt, kCallPlaceholder.size()) == kCallPlaceholder;
+    CallAt = placeholder ? callAt : std::string_view::npos;
   }
 };
 
@@ -69,12 +73,11 @@ void stampNow(char (&stamp)[8]) {
   }
 }
 
-// Copies `text` to `out`, its first call placeholder replaced by `call`
-// (nothing when there is none); gives the length. `out` holds
-// kWordsCapacity + kCallCapacity bytes.
+// Copies `text` to `out`, its call placeholder replaced by `call` (nothing
+// when there is none); gives the length. `out` holds kWordsCapacity +
+// kCallCapacity bytes.
 std::size_t withCall(const Text& text, const char* call, char* out) {
-  const std::string_view bytes(text.Bytes, text.Size);
-  const std::size_t at = bytes.find(kCallPlaceholder);
+  const std::size_t at = text.CallAt;
   if (at == std::string_view::npos) {
     std::memcpy(out, text.Bytes, text.Size);
     return text.Size;
@@ -93,9 +96,9 @@ void setLastWords(Ending ending, FileHandle output, const LastWordsText& text) {
   detail::lockOutput();
   Words& words = wordsFor(ending);
   words.Output = output;
-  words.IfNotStarted.set(text.IfNotStarted);
-  words.IfOpen.set(text.IfOpen);
-  words.TraceMessage.set(text.TraceMessage);
+  words.IfNotStarted.set(text.IfNotStarted, text.CallIfNotStarted);
+  words.IfOpen.set(text.IfOpen, text.CallIfOpen);
+  words.TraceMessage.set(text.TraceMessage, text.TraceMessage.find(kCallPlaceholder));
   words.ExitCode = text.ExitCode;
   words.UndeliveredExitCode = text.UndeliveredExitCode;
   detail::setUndeliveredExitCode(text.UndeliveredExitCode);

@@ -188,12 +188,19 @@ enum class Ending { Fault, Deadline, LibraryFault, Terminated };
 // Where in the texts of the words the cause's name goes: the library call
 // (LibraryFault), or what ended the run ("SIGTERM", Terminated).
 inline constexpr std::string_view kCallPlaceholder = "{call}";
+// The most bytes of the cause's name that take the placeholder's place.
+inline constexpr std::size_t kMostCallNameBytes = 64;
 
 // What the process writes for one ending, and how it ends then.
 struct LastWordsText {
   std::string_view IfNotStarted;  // before the document has begun
   std::string_view IfOpen;        // while it is open (nothing once it is complete)
   std::string_view TraceMessage;  // time-stamped, to the trace while one is open
+  // Where the placeholder that the cause's name takes stands in IfNotStarted
+  // and in IfOpen; npos: nowhere. (The documents may hold the run's own data,
+  // which may hold the placeholder's characters too: those stay as they are.)
+  std::size_t CallIfNotStarted = std::string_view::npos;
+  std::size_t CallIfOpen = std::string_view::npos;
   int ExitCode = 0;               // when the document reached standard output whole
   int UndeliveredExitCode = 1;    // when it did not
 };
@@ -203,9 +210,9 @@ struct LastWordsText {
 // or a held document with what the run read before.
 inline constexpr std::size_t kMostLastWordsBytes = 8192;
 
-// Sets the words for `ending`, to `output`. The first kCallPlaceholder of
-// each text stands for the cause's name. Texts longer than kMostLastWordsBytes are cut
-// (the run never sets longer ones).
+// Sets the words for `ending`, to `output`. The placeholder where the words
+// say (in the trace message, its first) stands for the cause's name. Texts
+// longer than kMostLastWordsBytes are cut (the run never sets longer ones).
 void setLastWords(Ending ending, FileHandle output, const LastWordsText& words);
 
 // Writes document bytes to `file`, as writeFile does, and in the same step

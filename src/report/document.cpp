@@ -1,8 +1,30 @@
 #include "report/document.h"
 
+#include <algorithm>
+
 #include "report/writer_factory.h"
 
 namespace velkast {
+
+namespace {
+
+// The same length as the placeholder, unlike it from its first character on,
+// and written alike by every dialect (no character any of them escapes).
+constexpr std::string_view kCallMarker = "(call)";
+
+// Where the placeholder of the ending's text stands in `words`: the first
+// byte by which they differ from `marked`, the same words made with the
+// marker in the placeholder's place. npos where there is none: `words` is
+// then written as it is. A placeholder in the run's data (a channel's name,
+// a text the PLC gave) stands in both alike, and is not taken for it.
+std::size_t callIn(std::string_view words, std::string_view marked) {
+  const std::size_t at =
+      static_cast<std::size_t>(std::mismatch(words.begin(), words.end(), marked.begin(), marked.end()).first -
+                               words.begin());
+  return words.substr(at).starts_with(platform::kCallPlaceholder) ? at : std::string_view::npos;
+}
+
+}  // namespace
 
 Document::Document(platform::FileHandle output) : output_(output), writer_(makeWriter(kDefaultDialect.Dialect)) {}
 
@@ -39,8 +61,16 @@ void Document::armLastWords(bool onlyWhatFits) const {
     const std::size_t most = platform::kMostLastWordsBytes;
     if (onlyWhatFits && (words.IfNotStarted.size() > most || words.IfOpen.size() > most)) continue;
     const std::string trace = "SPS " + text;
-    platform::setLastWords(ending, output_,
-                           {words.IfNotStarted, words.IfOpen, trace, words.ExitCode, words.UndeliveredExitCode});
+    platform::LastWordsText given{words.IfNotStarted, words.IfOpen, trace};
+    given.ExitCode = words.ExitCode;
+    given.UndeliveredExitCode = words.UndeliveredExitCode;
+    if (const std::size_t at = text.find(platform::kCallPlaceholder); at != std::string::npos) {
+      const std::string markedText = text.substr(0, at) + std::string(kCallMarker) + text.substr(at + platform::kCallPlaceholder.size());
+      const LastWords marked = writer_->lastWords(markedText);
+      given.CallIfNotStarted = callIn(words.IfNotStarted, marked.IfNotStarted);
+      given.CallIfOpen = callIn(words.IfOpen, marked.IfOpen);
+    }
+    platform::setLastWords(ending, output_, given);
   }
 }
 

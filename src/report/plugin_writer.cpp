@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "platform/platform.h"
 #include "report/format.h"
 #include "utf8.h"
 
@@ -136,8 +137,11 @@ std::string PluginWriter::help(std::string_view text) {
 }
 
 LastWords PluginWriter::lastWords(std::string_view text) const {
-  // Nothing is written before the end: the words are the whole output.
-  const std::string output = unknown(text);
+  // Nothing is written before the end: the words are the whole output,
+  // with room for the cause's name that the platform puts in its placeholder.
+  const bool call = text.find(platform::kCallPlaceholder) != std::string_view::npos;
+  const std::size_t most = kMostPluginBytes - (call ? platform::kMostCallNameBytes - platform::kCallPlaceholder.size() : 0);
+  const std::string output = unknown(text, {}, most);
   const int unknownCode = static_cast<int>(PluginState::Unknown);
   return {output, output, unknownCode, unknownCode};
 }
@@ -153,14 +157,14 @@ std::string leftOutNote(std::size_t n) { return "(" + std::to_string(n) + " more
 
 // The output's lines after the first, as far as they fit in the plugin's
 // bytes, and a line that says how many did not.
-std::string assembled(std::string output, const std::vector<std::string_view>& more) {
-  output.reserve(kMostPluginBytes);
+std::string assembled(std::string output, const std::vector<std::string_view>& more, std::size_t most) {
+  output.reserve(most);
   output += '\n';
   constexpr std::size_t kNoteWords = std::string_view("( more lines left out)\n").size();
   for (std::size_t i = 0; i < more.size(); ++i) {
     // Room for this line, and for the note should a later one not fit.
     const std::size_t after = i + 1 < more.size() ? kNoteWords + std::to_string(more.size() - i).size() : 0;
-    if (output.size() + more[i].size() + 1 + after > kMostPluginBytes) {
+    if (output.size() + more[i].size() + 1 + after > most) {
       output += leftOutNote(more.size() - i);
       break;
     }
@@ -172,14 +176,15 @@ std::string assembled(std::string output, const std::vector<std::string_view>& m
 
 }  // namespace
 
-std::string PluginWriter::output(PluginState state, std::string_view text, std::vector<std::string_view> lines) const {
+std::string PluginWriter::output(PluginState state, std::string_view text, std::vector<std::string_view> lines,
+                                 std::size_t most) const {
   std::string first = "S7 " + std::string(stateName(state)) + " - " + std::string(text);
   // The performance data, the first whole, as far as the first line leaves
   // room for the notes after it.
   std::size_t shown = 0;
   for (const std::string& datum : perfData_) {
     const std::string_view between = shown == 0 ? " | " : " ";
-    if (first.size() + between.size() + datum.size() + 1 + kNotesRoom > kMostPluginBytes) break;
+    if (first.size() + between.size() + datum.size() + 1 + kNotesRoom > most) break;
     first += between;
     first += datum;
     ++shown;
@@ -189,7 +194,7 @@ std::string PluginWriter::output(PluginState state, std::string_view text, std::
     note = "(" + std::to_string(left) + " of " + std::to_string(perfData_.size()) + " channels' performance data left out)";
     lines.insert(lines.begin(), note);
   }
-  return assembled(std::move(first), lines);
+  return assembled(std::move(first), lines, most);
 }
 
 std::string PluginWriter::closing() {
@@ -200,13 +205,13 @@ std::string PluginWriter::closing() {
   return output(outcome.State, outcome.Text, std::move(lines));
 }
 
-std::string PluginWriter::unknown(std::string_view text, std::string_view more) const {
+std::string PluginWriter::unknown(std::string_view text, std::string_view more, std::size_t most) const {
   const std::string reason = more.empty() ? std::string() : pluginText(more);
   std::vector<std::string_view> lines;
   lines.reserve(lines_.size() + 1);
   if (!reason.empty()) lines.push_back(reason);
   lines.insert(lines.end(), lines_.begin(), lines_.end());
-  return output(PluginState::Unknown, verdict_.unknownText(text), std::move(lines));
+  return output(PluginState::Unknown, verdict_.unknownText(text), std::move(lines), most);
 }
 
 }  // namespace velkast

@@ -72,12 +72,13 @@ class PluginWriter final : public DialectWriter {
 
  private:
   // The whole output: "S7 STATE - " + `text`, " | " and the performance
-  // data, then `lines`, within the plugin's bytes: performance data that the
+  // data, then `lines`, within `most` bytes: performance data that the
   // first line has no room for is left out, the first whole, and a line says
   // how much; so are the last lines. `text` and `lines` are plugin text already.
-  std::string output(PluginState state, std::string_view text, std::vector<std::string_view> lines) const;
+  std::string output(PluginState state, std::string_view text, std::vector<std::string_view> lines,
+                     std::size_t most = kMostPluginBytes) const;
   // The output of a run that `text` ended before its end, with `more` (a reason) first in the long output.
-  std::string unknown(std::string_view text, std::string_view more = {}) const;
+  std::string unknown(std::string_view text, std::string_view more = {}, std::size_t most = kMostPluginBytes) const;
 
   PluginVerdict verdict_;
   std::vector<std::string> perfData_;  // one entry a channel

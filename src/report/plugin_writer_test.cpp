@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "platform/platform.h"
+
 namespace velkast {
 namespace {
 
@@ -133,6 +135,26 @@ TEST(PluginWriter, ValueNamesInTheLongOutput) {
   output.channel(Channel{"Mode", int64_t{2}, {}, {States::Named, "plant.mode"}, {}, Role::PlantValue, {}}, 3);
   EXPECT_EQ(output.closing(),
             "S7 OK - P: 3 values | 'Pump running'=1 'Valve'=0 'Mode'=2\nPump running: On\nValve: Off\nMode: 2\n");
+}
+
+// The last words of an ending whose cause's name the platform puts in later
+// (a library call, a signal): the output keeps room for the longest name, so
+// that it stays within its bytes whatever the channels' names make of its cut.
+TEST(PluginWriter, LastWordsKeepRoomForTheCausesName) {
+  std::size_t largest = 0;
+  for (std::size_t length = 1; length < 300; ++length) {
+    PluginWriter writer;
+    writer.setTitle("Press 3");
+    for (int i = 0; i < 50; ++i)
+      writer.channel(channel(std::string(length, 'n') + std::to_string(i), int64_t{i}), i + 1);
+    const std::string placeholder(platform::kCallPlaceholder);
+    const LastWords words = writer.lastWords("SPS Library fault in " + placeholder);
+    largest = std::max(largest, words.IfOpen.size());
+    EXPECT_LE(words.IfOpen.size() - placeholder.size() + platform::kMostCallNameBytes, kMostPluginBytes) << length;
+    // Without a placeholder the whole room is the output's.
+    EXPECT_LE(writer.lastWords("Error 1010: Run time exceeded 30 s...").IfOpen.size(), kMostPluginBytes) << length;
+  }
+  EXPECT_GT(largest, kMostPluginBytes - 200) << "the outputs reach the bound";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a profile file, read the way a run reads it.
 // The reader must end with a profile or error 1007, which becomes one early
-// error document, nothing else.
+// error document, nothing else; a profile's address and description hold at
+// most 99 characters (a character being up to four bytes).
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "document_capture.h"
 #include "report/document.h"
 #include "run/profile_reader.h"
+#include "utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string home = [] {
@@ -28,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!written.starts_with("<Prtg>\r\n") || !written.ends_with("</Prtg>\r\n")) std::abort();
     return 0;
   }
-  if (profile->Address.empty() || profile->Address.size() > 99 || profile->Description.size() > 99 ||
-      profile->ConnectionType > 3)
+  if (profile->Address.empty() || velkast::longerThan(profile->Address, 99) ||
+      velkast::longerThan(profile->Description, 99) || profile->ConnectionType > 3)
     std::abort();
   return 0;
 }

@@ -237,6 +237,26 @@ TEST_F(DataDialect, TheDeadlineAfterALongDocumentGivesAWholeOne) {
       << late.Out;
 }
 
+// A run that a fault in the library ends after its values were read, one
+// of them named with the characters that stand for the call's name in the
+// last words: the call's name goes where the error says it, the channel
+// keeps its name, and no two samples of Prometheus' are one.
+TEST_F(DataDialect, TheCallsNameGoesInTheErrorNotInAChannel) {
+  const std::string profile = profileWith("10.1.2.3", {"Pump{call}; DB10.DBB1; BYTE", "Pump; DB10.DBB2; BYTE"});
+  const std::string script = "Cli_Disconnect abort=1\n";
+  const auto zabbix = install("Zabbix", profile, LibraryKind::StandIn);
+  const RunResult z = zabbix->runWith({.Arguments = {"P.prf", "PlcValues"}, .Script = script});
+  EXPECT_EQ(z.ExitCode, 0) << z.summary();
+  EXPECT_EQ(json(z.Out, "[[c['name'] for c in d['channels']], d['errors']]"),
+            "[[\"Pump{call}\", \"Pump\"], [\"SPS Library fault in Cli_Disconnect\"]]");
+  const auto prometheus = install("Prometheus", profile, LibraryKind::StandIn);
+  const RunResult p = prometheus->runWith({.Arguments = {"P.prf", "PlcValues"}, .Script = script});
+  EXPECT_EQ(p.ExitCode, 0) << p.summary();
+  EXPECT_NE(p.Out.find("velkast_value{plc=\"Press 3\",channel=\"Pump{call}\"} 17\n"), std::string::npos) << p.Out;
+  EXPECT_NE(p.Out.find("velkast_value{plc=\"Press 3\",channel=\"Pump\"} 34\n"), std::string::npos) << p.Out;
+  EXPECT_NE(p.Out.find("error=\"SPS Library fault in Cli_Disconnect\"} 1\n"), std::string::npos) << p.Out;
+}
+
 TEST_F(DataDialect, TextfileIsReplacedWhole) {
   const auto prometheus = install("Prometheus", profileWith(setting().Plc));
   const fs::path folder = prometheus->Folder / "collector";

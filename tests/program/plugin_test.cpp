@@ -321,6 +321,14 @@ TEST_F(Plugin, WholeOutputWithinItsBytesTheStatusLineIncluded) {
             "(" + std::to_string(50 - data.size()) + " of 50 channels' performance data left out)");
   EXPECT_TRUE(plugin.Status.starts_with("S7 CRITICAL - Press 3: " + std::string(30, '\'') + "\xE2\x82\xAC")) << plugin.Status;
   EXPECT_NE(plugin.Status.find(" 0 200 outside its critical range ~:100"), std::string::npos) << plugin.Status;
+  // The same run ended by a fault in the library after its values were read:
+  // the output with them, within its bytes the call's name included.
+  install(LibraryKind::StandIn).file("P.prf", profileWithValues("10.1.2.3", values));
+  const PluginRun fault = run({"P.prf", "PlcValues"}, "Cli_Disconnect abort=1\n");
+  EXPECT_EQ(fault.Result.ExitCode, 3) << fault.Result.summary();
+  EXPECT_LE(fault.Result.Out.size(), 8000u);
+  EXPECT_EQ(fault.Status, "S7 UNKNOWN - Press 3: SPS Library fault in Cli_Disconnect");
+  EXPECT_GT(fault.perfData().size(), 0u);
 
   // An error text of 700 bytes, the run's only cause; a profile argument of 20 000 characters.
   install(LibraryKind::StandIn).file("K.prf", profileWithValues("10.1.2.3", {}, "Kiln"));
