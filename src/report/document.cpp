@@ -12,6 +12,15 @@ namespace {
 // and written alike by every dialect (no character any of them escapes).
 constexpr std::string_view kCallMarker = "(call)";
 
+// How often the placeholder stands in `words`.
+std::size_t placeholders(std::string_view words) {
+  std::size_t count = 0;
+  for (std::size_t at = words.find(platform::kCallPlaceholder); at != std::string_view::npos;
+       at = words.find(platform::kCallPlaceholder, at + 1))
+    ++count;
+  return count;
+}
+
 // Where the placeholder of the ending's text stands in `words`: the first
 // byte by which they differ from `marked`, the same words made with the
 // marker in the placeholder's place. npos where there is none: `words` is
@@ -65,10 +74,18 @@ void Document::armLastWords(bool onlyWhatFits) const {
     given.ExitCode = words.ExitCode;
     given.UndeliveredExitCode = words.UndeliveredExitCode;
     if (const std::size_t at = text.find(platform::kCallPlaceholder); at != std::string::npos) {
-      const std::string markedText = text.substr(0, at) + std::string(kCallMarker) + text.substr(at + platform::kCallPlaceholder.size());
-      const LastWords marked = writer_->lastWords(markedText);
-      given.CallIfNotStarted = callIn(words.IfNotStarted, marked.IfNotStarted);
-      given.CallIfOpen = callIn(words.IfOpen, marked.IfOpen);
+      // Words that hold the placeholder once hold the text's own (no writer
+      // drops a part of these short texts); only where the run's data hold
+      // it too are the words made once more, to tell which is the text's.
+      given.CallIfNotStarted = words.IfNotStarted.find(platform::kCallPlaceholder);
+      given.CallIfOpen = words.IfOpen.find(platform::kCallPlaceholder);
+      if (placeholders(words.IfNotStarted) > 1 || placeholders(words.IfOpen) > 1) {
+        const std::string markedText =
+            text.substr(0, at) + std::string(kCallMarker) + text.substr(at + platform::kCallPlaceholder.size());
+        const LastWords marked = writer_->lastWords(markedText);
+        given.CallIfNotStarted = callIn(words.IfNotStarted, marked.IfNotStarted);
+        given.CallIfOpen = callIn(words.IfOpen, marked.IfOpen);
+      }
     }
     platform::setLastWords(ending, output_, given);
   }
