@@ -138,9 +138,10 @@ std::string PluginWriter::help(std::string_view text) {
 
 LastWords PluginWriter::lastWords(std::string_view text) const {
   // Nothing is written before the end: the words are the whole output,
-  // with room for the cause's name that the platform puts in its placeholder.
-  const bool call = text.find(platform::kCallPlaceholder) != std::string_view::npos;
-  const std::size_t most = kMostPluginBytes - (call ? platform::kMostCallNameBytes - platform::kCallPlaceholder.size() : 0);
+  // with room for the cause's name that the platform may put in a
+  // placeholder of the text (kept whatever the text, so that the words of
+  // two texts of one length are alike but for them).
+  const std::size_t most = kMostPluginBytes - (platform::kMostCallNameBytes - platform::kCallPlaceholder.size());
   const std::string output = unknown(text, {}, most);
   const int unknownCode = static_cast<int>(PluginState::Unknown);
   return {output, output, unknownCode, unknownCode};

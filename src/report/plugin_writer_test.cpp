@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/platform.h"
@@ -151,8 +152,13 @@ TEST(PluginWriter, LastWordsKeepRoomForTheCausesName) {
     const LastWords words = writer.lastWords("SPS Library fault in " + placeholder);
     largest = std::max(largest, words.IfOpen.size());
     EXPECT_LE(words.IfOpen.size() - placeholder.size() + platform::kMostCallNameBytes, kMostPluginBytes) << length;
-    // Without a placeholder the whole room is the output's.
-    EXPECT_LE(writer.lastWords("Error 1010: Run time exceeded 30 s...").IfOpen.size(), kMostPluginBytes) << length;
+    // The words of the text with another six characters in the placeholder's
+    // place are the same but for them: the document finds the placeholder so.
+    const LastWords marked = writer.lastWords("SPS Library fault in (call)");
+    ASSERT_EQ(marked.IfOpen.size(), words.IfOpen.size()) << length;
+    EXPECT_EQ(std::mismatch(words.IfOpen.begin(), words.IfOpen.end(), marked.IfOpen.begin()).first - words.IfOpen.begin(),
+              static_cast<std::ptrdiff_t>(words.IfOpen.find(placeholder)))
+        << length;
   }
   EXPECT_GT(largest, kMostPluginBytes - 200) << "the outputs reach the bound";
 }
