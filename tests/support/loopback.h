@@ -24,7 +24,8 @@
 //              .112 a values fault, .113-.114 the Influx consumer test's PLC and InfluxDB,
 //              .115 plcsim in STOP for the data dialects' tests, .116-.117 the Zabbix
 //              consumer test's PLCs in RUN (and its agent) and STOP, .118 the Prometheus
-//              consumer test's PLC, node_exporter and Prometheus
+//              consumer test's PLC, node_exporter and Prometheus, .119 a late-values fault
+//              peer for the held dialects' deadline test
 //   .250       no PLC: nothing listens there
 // The scripts keep to 127.0.0.*, outside every block:
 //   127.0.0.1  scripts/demo          127.0.0.8  bench/run
