@@ -1,5 +1,5 @@
 // What the dialects that render a run as one data document share (Zabbix's
-// JSON, Prometheus' exposition): nothing is written before the end; the
+// JSON, Prometheus' exposition, InfluxDB's line): nothing is written before the end; the
 // channels and the error records are kept as they come and the document is
 // made of them once, when the run closes, fails or ends outside its steps.
 // Each error record keeps the text the other dialects write ("CP Info: SPS

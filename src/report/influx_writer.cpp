@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "report/format.h"
+#include "report/held_writer.h"
 #include "report/plugin_writer.h"
 
 namespace velkast {
@@ -45,21 +46,28 @@ std::string escapedName(std::string_view name, std::string_view escapedCharacter
 constexpr std::string_view kErrorsKey = "velkast_errors";
 constexpr std::string_view kErrorTextKey = "velkast_error_text";
 
-class InfluxWriter final : public DialectWriter {
+// Keeps the run as the other held dialects do, and makes its one line at the end.
+class InfluxWriter final : public HeldWriter {
  public:
-  std::string opening() override { return {}; }
-
-  // Takes a channel's field: a number of the PLC's own type, or a text. A
-  // channel whose key is one the line keeps for itself is an error record
+  // A channel whose key is one the line keeps for itself is an error record
   // instead, and does not count: InfluxDB drops a field "time" without a
   // word, and a second field of one name would stand for the first.
-  std::optional<std::string> channel(const Channel& channel, int32_t) override {
+  std::optional<std::string> channel(const Channel& channel, int32_t number) override {
     const std::string key = influxKey(channel.Name);
     if (key == "time" || key == kErrorsKey || key == kErrorTextKey) {
-      errors_.push_back("Value " + channel.Name + ": InfluxDB keeps the field \"" + key +
-                        "\" for itself or the run, so the value line needs another name");
+      error("Value " + channel.Name + ": InfluxDB keeps the field \"" + key +
+            "\" for itself or the run, so the value line needs another name");
       return std::nullopt;
     }
+    return HeldWriter::channel(channel, number);
+  }
+
+  // Its field's key, whatever its letter case: one channel to the plugins' command line.
+  std::string channelIdentity(std::string_view name) const override { return labelIdentity(name); }
+
+ private:
+  // A channel's field: a number of the PLC's own type, or a text.
+  RenderedChannel rendered(const Channel& channel) const override {
     std::string value;
     if (const auto* text = std::get_if<std::string>(&channel.Value)) value = influxString(*text);
     else if (std::holds_alternative<float>(channel.Value) || std::holds_alternative<double>(channel.Value))
@@ -68,54 +76,22 @@ class InfluxWriter final : public DialectWriter {
              wide && *wide > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
       value = valueText(channel.Value) + ".0";  // past InfluxDB 1's integers: a decimal, not a wrapped number
     else value = valueText(channel.Value) + "i";
-    fields_.push_back(key + "=" + value);
-    return std::string();
+    return {0, influxKey(channel.Name) + "=" + value};
   }
 
-  std::string failedRead(const FailedRead& failed) override { return error(failed.Step + ": " + failed.Text); }
-  std::string summary(std::string_view) override { return {}; }
-  std::string error(std::string_view text) override {
-    errors_.push_back(std::string(text));
-    return {};
-  }
-  std::string fatal(std::string_view text) override { return line(text); }
-  std::string closing() override { return line({}); }
-  std::string earlyError(std::string_view text, std::string_view) override { return line(text); }
-  // A usage is for a person: as it is.
-  std::string help(std::string_view text) override { return std::string(text); }
-  LastWords lastWords(std::string_view text) const override {
-    const std::string words = line(text);
-    return {words, words, 0, 1};
-  }
-
-  int exitCode(bool failed) const override { return failed ? 1 : 0; }
-  bool waitsAfterDocument() const override { return false; }
-  bool holdsOutput() const override { return true; }
-  int32_t mostChannels() const override { return 50; }
-  // Its field's key, whatever its letter case: one channel to the plugins' command line.
-  std::string channelIdentity(std::string_view name) const override { return labelIdentity(name); }
-
-  void setTitle(std::string title) override { title_ = std::move(title); }
-
- private:
-  // The run's line, with `last` as its last error record when given.
-  std::string line(std::string_view last) const {
-    std::vector<std::string> errors = errors_;
-    if (!last.empty()) errors.emplace_back(last);
+  // The run's line; an early error's reason is for standard error, not for it.
+  std::string document(const HeldRun& run, const HeldEnd& end) const override {
+    const std::vector<std::string_view> errors = errorsOf(run, end);
     std::string text;
-    for (const std::string& one : errors) text += (text.empty() ? "" : "; ") + one;
+    for (const std::string_view one : errors) text.append(text.empty() ? "" : "; ").append(one);
     std::string out = influxMeasurement("velkast");
-    if (!utf8Text(title_, true).empty()) out += ",plc=" + influxKey(title_);
+    if (!utf8Text(run.Plc, true).empty()) out += ",plc=" + influxKey(run.Plc);
     out += " ";
-    for (const std::string& field : fields_) out.append(field).append(",");
+    for (const RenderedChannel& field : run.Channels) out.append(field.Text).append(",");
     out.append(kErrorsKey).append("=").append(std::to_string(errors.size())).append("i,");
     out.append(kErrorTextKey).append("=").append(influxString(text)).append("\n");
     return out;
   }
-
-  std::string title_;
-  std::vector<std::string> fields_;  // key=value, one a channel
-  std::vector<std::string> errors_;  // the error records' texts
 };
 
 }  // namespace
