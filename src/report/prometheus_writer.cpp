@@ -20,6 +20,15 @@ std::optional<std::string> secondsOf(const Channel& channel) {
   return std::nullopt;
 }
 
+// A family's HELP and TYPE lines, then a sample for each of `rests`: its
+// name, `head` (the labels' start) and the rest. Nothing when it has none.
+void appendFamily(std::string& text, std::string_view name, std::string_view help, std::string_view head,
+                  const std::vector<std::string_view>& rests) {
+  if (rests.empty()) return;
+  text.append("# HELP ").append(name).append(" ").append(help).append("\n# TYPE ").append(name).append(" gauge\n");
+  for (const std::string_view rest : rests) text.append(name).append(head).append(rest).append("\n");
+}
+
 // The families of the channels' samples, as RenderedChannel::Part numbers them.
 enum ChannelFamily { kValues, kTimes, kTexts };
 
@@ -36,32 +45,8 @@ class PrometheusWriter final : public HeldWriter {
   std::string document(const HeldRun& run, const HeldEnd& end) const override {
     const std::vector<std::string_view> records = errorsOf(run, end);
     const std::string plc = "{plc=" + labelValue(run.Plc);
-    std::string text;
-    text.reserve(256 + run.Channels.size() * (plc.size() + 64));
-    // A family's HELP and TYPE lines, then its samples, each its name and "{labels} value".
-    const auto family = [&text](std::string_view name, std::string_view help, const auto& samples) {
-      bool first = true;
-      samples([&](std::string_view head, std::string_view rest) {
-        if (first) {
-          text.append("# HELP ").append(name).append(" ").append(help).append("\n# TYPE ").append(name).append(" gauge\n");
-          first = false;
-        }
-        text.append(name).append(head).append(rest).append("\n");
-      });
-    };
-    family("velkast_up", "Whether the run reached the PLC.",
-           [&](const auto& sample) { sample(plc, run.Connected ? "} 1" : "} 0"); });
-    const std::pair<std::string_view, std::string_view> channelFamilies[] = {
-        {"velkast_value", "A channel's value."},
-        {"velkast_value_seconds", "A channel's time in seconds."},
-        {"velkast_text_info", "A channel's text, in the label value."}};
-    for (const int part : {kValues, kTimes, kTexts})
-      family(channelFamilies[part].first, channelFamilies[part].second, [&](const auto& sample) {
-        for (const RenderedChannel& channel : run.Channels)
-          if (channel.Part == part) sample(plc, channel.Text);
-      });
-    family("velkast_errors", "The run's error records.",
-           [&](const auto& sample) { sample(plc, "} " + std::to_string(records.size())); });
+    std::vector<std::string_view> channels[3];  // each sample's labels after the PLC's, and its value, by family
+    for (const RenderedChannel& channel : run.Channels) channels[channel.Part].push_back(channel.Text);
     // Two samples of one family with the same labels would spoil the scrape.
     std::vector<std::string> errorLabels;
     for (const std::string_view error : records) {
@@ -69,9 +54,16 @@ class PrometheusWriter final : public HeldWriter {
       if (std::find(errorLabels.begin(), errorLabels.end(), labels) == errorLabels.end())
         errorLabels.push_back(std::move(labels));
     }
-    family("velkast_error_info", "An error record's text, in the label error.", [&](const auto& sample) {
-      for (const std::string& labels : errorLabels) sample(plc, labels);
-    });
+    const std::string errorCount = "} " + std::to_string(records.size());
+    std::string text;
+    text.reserve(256 + run.Channels.size() * (plc.size() + 64));
+    appendFamily(text, "velkast_up", "Whether the run reached the PLC.", plc, {run.Connected ? "} 1" : "} 0"});
+    appendFamily(text, "velkast_value", "A channel's value.", plc, channels[kValues]);
+    appendFamily(text, "velkast_value_seconds", "A channel's time in seconds.", plc, channels[kTimes]);
+    appendFamily(text, "velkast_text_info", "A channel's text, in the label value.", plc, channels[kTexts]);
+    appendFamily(text, "velkast_errors", "The run's error records.", plc, {errorCount});
+    appendFamily(text, "velkast_error_info", "An error record's text, in the label error.", plc,
+                 {errorLabels.begin(), errorLabels.end()});
     return text;
   }
 };
